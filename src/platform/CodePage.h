@@ -1,0 +1,14 @@
+#pragma once
+// Conversion between local text (CP932 bytes, the system's code page) and
+// Unicode. A character that the target lacks becomes "?"; nothing raises.
+
+#include <string>
+#include <string_view>
+
+std::u16string LocalToUtf16(std::string_view local);
+std::string Utf16ToLocal(std::u16string_view text);
+// One UTF-16 code unit on its own (a lone surrogate becomes "?").
+std::string UnicodeCharToLocalText(char16_t unit);
+
+std::string LocalToUtf8(std::string_view local);
+std::string Utf8ToLocal(std::string_view utf8);

@@ -1,0 +1,55 @@
+#pragma once
+// The error kinds of the system. Every error carries its message text
+// (UTF-8) exactly as the user sees it.
+
+#include <stdexcept>
+#include <string>
+
+// The general error; every other kind derives from it.
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+};
+
+// A file could not be created or opened for writing.
+class EFCreateError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A file could not be opened for reading.
+class EFOpenError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// An index outside a list.
+class EListError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EInvalidOperation : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EOutOfMemory : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Fewer bytes were available than a read-exactly asked for.
+class EReadError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A write to a stream failed (disk full, closed descriptor).
+class EWriteError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Raises the list index error with the platform's wording.
+[[noreturn]] void RaiseListIndexError(long long index);

@@ -1,0 +1,280 @@
+#include "platform/Streams.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/Errors.h"
+
+namespace {
+
+const char* const kReadErrorMessage = "ストリーム読み込みエラー";
+const char* const kWriteErrorMessage = "ストリーム書き込みエラー";
+
+std::string SystemReason() { return std::strerror(errno); }
+
+}  // namespace
+
+// ---- TStream -------------------------------------------------------------
+
+void TStream::ReadBuffer(void* buffer, std::size_t count) {
+    if (count != 0 && Read(buffer, count) != count) throw EReadError(kReadErrorMessage);
+}
+
+void TStream::CopyFrom(TStream& source, std::int64_t count) {
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::int64_t>(count, 1 << 20)));
+    while (count > 0) {
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(count, block.size()));
+        source.ReadBuffer(block.data(), n);
+        Write(block.data(), n);
+        count -= static_cast<std::int64_t>(n);
+    }
+}
+
+int TStream::ReadByteSlow() {
+    if (!Underflow()) return -1;
+    return *cur_++;
+}
+
+std::uint8_t TStream::ReadByteExactSlow() {
+    if (!Underflow()) throw EReadError(kReadErrorMessage);
+    return *cur_++;
+}
+
+// ---- TMemoryStream -------------------------------------------------------
+
+TMemoryStream::TMemoryStream(std::string_view bytes) : data_(bytes.begin(), bytes.end()) {
+    ResetWindow(0);
+}
+
+void TMemoryStream::ResetWindow(std::size_t position) {
+    begin_ = data_.data();
+    end_ = begin_ + data_.size();
+    cur_ = begin_ + std::min(position, data_.size());
+}
+
+void TMemoryStream::SetPosition(std::int64_t position) {
+    ResetWindow(static_cast<std::size_t>(std::max<std::int64_t>(position, 0)));
+}
+
+std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
+    const std::size_t n = std::min<std::size_t>(count, static_cast<std::size_t>(end_ - cur_));
+    if (n != 0) std::memcpy(buffer, cur_, n);
+    cur_ += n;
+    return n;
+}
+
+void TMemoryStream::Write(const void* buffer, std::size_t count) {
+    if (count == 0) return;
+    const auto position = static_cast<std::size_t>(cur_ - begin_);
+    if (position + count > data_.size()) data_.resize(position + count);
+    std::memcpy(data_.data() + position, buffer, count);
+    ResetWindow(position + count);
+}
+
+void TMemoryStream::Clear() {
+    data_.clear();
+    ResetWindow(0);
+}
+
+// ---- TFileStream ---------------------------------------------------------
+
+TFileStream::TFileStream(const std::string& path, Mode mode) : path_(path), mode_(mode) {
+    if (mode == Mode::OpenRead) {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) ||
+            ::flock(fd_, LOCK_SH | LOCK_NB) != 0) {
+            const std::string reason = fd_ >= 0 && !S_ISREG(st.st_mode) ? std::string("not a regular file")
+                                                                          : SystemReason();
+            if (fd_ >= 0) ::close(fd_);
+            fd_ = -1;
+            throw EFOpenError("ファイル " + path + " を開けません。" + reason);
+        }
+        size_ = st.st_size;
+        buffer_.resize(kReadBufferSize);
+        begin_ = cur_ = end_ = buffer_.data();
+    } else {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            const std::string reason = SystemReason();
+            if (fd_ >= 0) ::close(fd_);
+            fd_ = -1;
+            throw EFCreateError("ファイル " + path + " を作成できません。" + reason);
+        }
+        buffer_.reserve(kWriteBufferSize);
+    }
+}
+
+TFileStream::~TFileStream() {
+    if (fd_ < 0) return;
+    try {
+        Flush();
+    } catch (...) {
+        // Closing quietly: Close() is the way to learn of a failed write.
+    }
+    ::close(fd_);
+}
+
+void TFileStream::Close() {
+    if (fd_ < 0) return;
+    const int fd = fd_;
+    try {
+        Flush();
+    } catch (...) {
+        ::close(fd);
+        fd_ = -1;
+        throw;
+    }
+    fd_ = -1;
+    if (::close(fd) != 0) throw EWriteError(kWriteErrorMessage);
+}
+
+std::int64_t TFileStream::Position() const {
+    if (mode_ == Mode::OpenRead) return windowStart_ + (cur_ - begin_);
+    return writeOffset_ + static_cast<std::int64_t>(buffer_.size());
+}
+
+void TFileStream::SetPosition(std::int64_t position) {
+    position = std::max<std::int64_t>(position, 0);
+    if (mode_ == Mode::Create) {
+        Flush();
+        writeOffset_ = position;
+        return;
+    }
+    if (position >= windowStart_ && position <= windowStart_ + (end_ - begin_)) {
+        cur_ = begin_ + (position - windowStart_);
+        return;
+    }
+    // Leave the window empty at the new position; the next read fills it.
+    begin_ = cur_ = end_ = buffer_.data();
+    windowStart_ = position;
+}
+
+std::int64_t TFileStream::Size() const {
+    if (mode_ == Mode::OpenRead) return size_;
+    return std::max(size_, Position());
+}
+
+bool TFileStream::Underflow() {
+    if (mode_ != Mode::OpenRead || fd_ < 0) return false;
+    const std::int64_t position = Position();
+    if (position >= size_) return false;
+    // A step just before the window (a backward scan) fills the block that
+    // ends where the old window began, so walking backwards stays cheap.
+    std::int64_t start = position;
+    if (position < windowStart_ && position >= windowStart_ - static_cast<std::int64_t>(kReadBufferSize))
+        start = std::max<std::int64_t>(0, windowStart_ - static_cast<std::int64_t>(kReadBufferSize));
+    const std::size_t got = ReadAt(start, buffer_.data(), kReadBufferSize);
+    windowStart_ = start;
+    begin_ = buffer_.data();
+    end_ = begin_ + got;
+    cur_ = begin_ + std::min<std::int64_t>(position - start, static_cast<std::int64_t>(got));
+    return cur_ < end_;
+}
+
+std::size_t TFileStream::ReadAt(std::int64_t offset, void* buffer, std::size_t count) const {
+    std::size_t done = 0;
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    while (done < count) {
+        const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset) + done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw EReadError(kReadErrorMessage);
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+std::size_t TFileStream::Read(void* buffer, std::size_t count) {
+    if (mode_ != Mode::OpenRead) return 0;
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::size_t done = std::min<std::size_t>(count, static_cast<std::size_t>(end_ - cur_));
+    if (done != 0) std::memcpy(out, cur_, done);
+    cur_ += done;
+    if (done == count) return done;
+    const std::size_t rest = count - done;
+    if (rest >= kReadBufferSize) {
+        // Large reads bypass the buffer.
+        const std::int64_t position = Position();
+        const std::size_t got = ReadAt(position, out + done, rest);
+        SetPosition(position + static_cast<std::int64_t>(got));
+        return done + got;
+    }
+    while (done < count && Underflow()) {
+        const std::size_t n = std::min<std::size_t>(count - done, static_cast<std::size_t>(end_ - cur_));
+        std::memcpy(out + done, cur_, n);
+        cur_ += n;
+        done += n;
+    }
+    return done;
+}
+
+void TFileStream::WriteAll(const void* buffer, std::size_t count) {
+    const auto* in = static_cast<const std::uint8_t*>(buffer);
+    while (count > 0) {
+        const ssize_t n = ::pwrite(fd_, in, count, static_cast<off_t>(writeOffset_));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw EWriteError(kWriteErrorMessage);
+        in += n;
+        count -= static_cast<std::size_t>(n);
+        writeOffset_ += n;
+    }
+    size_ = std::max(size_, writeOffset_);
+}
+
+void TFileStream::Flush() {
+    if (mode_ != Mode::Create || buffer_.empty() || fd_ < 0) return;
+    std::vector<std::uint8_t> pending;
+    pending.swap(buffer_);
+    buffer_.reserve(kWriteBufferSize);
+    WriteAll(pending.data(), pending.size());
+}
+
+void TFileStream::Write(const void* buffer, std::size_t count) {
+    if (mode_ != Mode::Create || fd_ < 0) throw EWriteError(kWriteErrorMessage);
+    if (buffer_.size() + count > kWriteBufferSize) {
+        Flush();
+        if (count >= kWriteBufferSize) {
+            WriteAll(buffer, count);
+            return;
+        }
+    }
+    const auto* in = static_cast<const std::uint8_t*>(buffer);
+    buffer_.insert(buffer_.end(), in, in + count);
+}
+
+void TFileStream::CopyFrom(TStream& source, std::int64_t count) {
+    auto* file = dynamic_cast<TFileStream*>(&source);
+    if (file == nullptr || file->mode_ != Mode::OpenRead || mode_ != Mode::Create || count < (1 << 16)) {
+        TStream::CopyFrom(source, count);
+        return;
+    }
+    CopyFromFile(*file, count);
+}
+
+// Long stream data goes from file to file in the kernel where it can.
+void TFileStream::CopyFromFile(TFileStream& source, std::int64_t count) {
+    std::int64_t from = source.Position();
+    if (from + count > source.size_) throw EReadError(kReadErrorMessage);
+    Flush();
+    std::int64_t left = count;
+    while (left > 0) {
+        loff_t in = from;
+        loff_t out = writeOffset_;
+        const ssize_t n = ::copy_file_range(source.fd_, &in, fd_, &out, static_cast<std::size_t>(left), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        from += n;
+        writeOffset_ += n;
+        left -= n;
+    }
+    size_ = std::max(size_, writeOffset_);
+    source.SetPosition(from);
+    if (left > 0) TStream::CopyFrom(source, left);
+}

@@ -1,0 +1,138 @@
+#pragma once
+// Byte streams: the one abstraction through which all PDF data is read and
+// written. Single-byte reads and one-byte backward steps go through an
+// inline window over the stream's data, so the scanner's byte-at-a-time
+// reading costs a compare and an increment; only the end of the window
+// calls out.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TStream {
+public:
+    TStream() = default;
+    TStream(const TStream&) = delete;
+    TStream& operator=(const TStream&) = delete;
+    virtual ~TStream() = default;
+
+    virtual std::int64_t Position() const = 0;
+    virtual void SetPosition(std::int64_t position) = 0;
+    virtual std::int64_t Size() const = 0;
+
+    // Reads up to count bytes; returns how many were read (0 at the end).
+    virtual std::size_t Read(void* buffer, std::size_t count) = 0;
+    // Reads exactly count bytes or raises EReadError.
+    void ReadBuffer(void* buffer, std::size_t count);
+    virtual void Write(const void* buffer, std::size_t count) = 0;
+    void WriteText(std::string_view text) { Write(text.data(), text.size()); }
+    // Copies count bytes from source's position into this stream; raises
+    // EReadError when the source ends first.
+    virtual void CopyFrom(TStream& source, std::int64_t count);
+
+    // One byte, or -1 at the end of the data.
+    int ReadByte() {
+        if (cur_ < end_) return *cur_++;
+        return ReadByteSlow();
+    }
+    // One byte, or EReadError at the end of the data.
+    std::uint8_t ReadByteExact() {
+        if (cur_ < end_) return *cur_++;
+        return ReadByteExactSlow();
+    }
+    // Steps the position back by one byte (never before 0).
+    void StepBack() {
+        if (cur_ > begin_) {
+            --cur_;
+            return;
+        }
+        const std::int64_t position = Position();
+        if (position > 0) SetPosition(position - 1);
+    }
+    // Moves the position by delta bytes (which may be negative).
+    void Seek(std::int64_t delta) { SetPosition(Position() + delta); }
+
+protected:
+    // Makes the window cover the current position; false at the end of data.
+    virtual bool Underflow() = 0;
+
+    // The readable window: begin_ .. end_, cur_ is the current position.
+    const std::uint8_t* begin_ = nullptr;
+    const std::uint8_t* cur_ = nullptr;
+    const std::uint8_t* end_ = nullptr;
+
+private:
+    int ReadByteSlow();
+    std::uint8_t ReadByteExactSlow();
+};
+
+// A growable stream in memory.
+class TMemoryStream final : public TStream {
+public:
+    TMemoryStream() = default;
+    explicit TMemoryStream(std::string_view bytes);
+
+    std::int64_t Position() const override { return cur_ - begin_; }
+    void SetPosition(std::int64_t position) override;
+    std::int64_t Size() const override { return static_cast<std::int64_t>(data_.size()); }
+    std::size_t Read(void* buffer, std::size_t count) override;
+    void Write(const void* buffer, std::size_t count) override;
+    void Clear();
+
+    const std::uint8_t* Memory() const { return data_.data(); }
+    std::string Text() const { return std::string(data_.begin(), data_.end()); }
+
+protected:
+    bool Underflow() override { return false; }
+
+private:
+    void ResetWindow(std::size_t position);
+    std::vector<std::uint8_t> data_;
+};
+
+// A file on disk. Opened for reading it holds a shared lock (others may read
+// but not take it for writing); created for writing it holds an exclusive
+// lock. Both read and write go through a large buffer.
+class TFileStream final : public TStream {
+public:
+    enum class Mode { OpenRead, Create };
+    // Raises EFOpenError (OpenRead) or EFCreateError (Create) on failure.
+    TFileStream(const std::string& path, Mode mode);
+    ~TFileStream() override;
+
+    std::int64_t Position() const override;
+    void SetPosition(std::int64_t position) override;
+    std::int64_t Size() const override;
+    std::size_t Read(void* buffer, std::size_t count) override;
+    void Write(const void* buffer, std::size_t count) override;
+    void CopyFrom(TStream& source, std::int64_t count) override;
+    // Writes out what is buffered; raises EWriteError on failure.
+    void Flush();
+    // Flushes and closes; raises EWriteError when the data could not be
+    // written. The destructor closes quietly.
+    void Close();
+
+    const std::string& FileName() const { return path_; }
+
+protected:
+    bool Underflow() override;
+
+private:
+    static constexpr std::size_t kReadBufferSize = 256 * 1024;
+    static constexpr std::size_t kWriteBufferSize = 1024 * 1024;
+
+    std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) const;
+    void WriteAll(const void* buffer, std::size_t count);
+    void CopyFromFile(TFileStream& source, std::int64_t count);
+
+    std::string path_;
+    int fd_ = -1;
+    Mode mode_;
+    std::int64_t size_ = 0;          // reading: size at open; writing: high-water mark
+    std::int64_t windowStart_ = 0;   // file offset of begin_
+    std::int64_t writeOffset_ = 0;   // writing: file offset of the buffered bytes
+    std::vector<std::uint8_t> buffer_;
+};
