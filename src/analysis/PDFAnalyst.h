@@ -16,7 +16,9 @@
 // ---- Token scanner ---------------------------------------------------------
 // Whitespace is exactly LF, CR and space; delimiters are those and % ( ) / < > [ ].
 
-inline bool IsPDFWhiteSpace(int byte) { return byte == 10 || byte == 13 || byte == 32; }
+inline bool IsPDFWhiteSpace(int byte) {
+    return byte == 10 || byte == 13 || byte == 32;
+}
 bool IsPDFDelimiter(int byte);
 
 void SkipWhiteSpace(TStream& stream);
@@ -51,7 +53,7 @@ void CheckWritable(const std::string& fileName);
 using TStringList = std::vector<std::string>;
 
 class TPDFAnalyst : public TPersistent {
-public:
+  public:
     TPDFAnalyst();
     ~TPDFAnalyst() override;
 
@@ -100,7 +102,7 @@ public:
 
     std::function<void(TPDFAnalyst&)> OnError;
 
-private:
+  private:
     void ReadXrefSection(std::int64_t offset);
     void ReadXrefSubsections(TStream& stream);
     void ReadXrefEntries(TStream& stream, std::int32_t first, std::int32_t count);
@@ -109,7 +111,8 @@ private:
     void ReadCatalog();
     void ReadPageCount();
     void CheckFirstPage();
-    void CollectPages(std::int32_t n, TStringList* list, bool firstPageOnly, std::int32_t* firstPage);
+    void CollectPages(std::int32_t n, TStringList* list, bool firstPageOnly,
+                      std::int32_t* firstPage);
     bool ScanPageNode(std::int32_t n, TStringList& kids);
     void TestObjectNumber(std::int32_t n);
     void SkipStreamData(TStream& stream, std::int32_t length);

@@ -9,7 +9,7 @@ namespace {
 
 // One iconv conversion descriptor, closed when it goes out of scope.
 class Converter {
-public:
+  public:
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
     ~Converter() {
         if (valid()) iconv_close(cd_);
@@ -21,7 +21,8 @@ public:
     // Converts input; an input unit that cannot be converted (of unitSize
     // bytes, or the rest of the input when it is incomplete) becomes the
     // replacement bytes.
-    std::string convert(std::string_view input, std::size_t unitSize, std::string_view replacement) {
+    std::string convert(std::string_view input, std::size_t unitSize,
+                        std::string_view replacement) {
         std::string result;
         if (!valid()) return result;
         std::vector<char> out(input.size() * 4 + 16);
@@ -48,7 +49,7 @@ public:
         return result;
     }
 
-private:
+  private:
     iconv_t cd_;
 };
 
@@ -71,7 +72,9 @@ std::u16string FromBigEndianBytes(std::string_view bytes) {
     return text;
 }
 
-bool IsSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+bool IsSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDFFF;
+}
 
 }  // namespace
 
@@ -94,7 +97,9 @@ std::string Utf16ToLocal(std::u16string_view text) {
     return result;
 }
 
-std::string UnicodeCharToLocalText(char16_t unit) { return Utf16ToLocal(std::u16string_view(&unit, 1)); }
+std::string UnicodeCharToLocalText(char16_t unit) {
+    return Utf16ToLocal(std::u16string_view(&unit, 1));
+}
 
 std::string LocalToUtf8(std::string_view local) {
     Converter converter("UTF-8", "CP932");

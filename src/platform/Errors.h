@@ -7,47 +7,47 @@
 
 // The general error; every other kind derives from it.
 class Exception : public std::runtime_error {
-public:
+  public:
     explicit Exception(const std::string& message) : std::runtime_error(message) {}
 };
 
 // A file could not be created or opened for writing.
 class EFCreateError : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 
 // A file could not be opened for reading.
 class EFOpenError : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 
 // An index outside a list.
 class EListError : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 
 class EInvalidOperation : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 
 class EOutOfMemory : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 
 // Fewer bytes were available than a read-exactly asked for.
 class EReadError : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 
 // A write to a stream failed (disk full, closed descriptor).
 class EWriteError : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 

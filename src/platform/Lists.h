@@ -9,12 +9,14 @@
 
 template <typename T>
 const T& ItemAt(const std::vector<T>& list, long long index) {
-    if (index < 0 || static_cast<unsigned long long>(index) >= list.size()) RaiseListIndexError(index);
+    if (index < 0 || static_cast<unsigned long long>(index) >= list.size())
+        RaiseListIndexError(index);
     return list[static_cast<std::size_t>(index)];
 }
 
 template <typename T>
 T& ItemAt(std::vector<T>& list, long long index) {
-    if (index < 0 || static_cast<unsigned long long>(index) >= list.size()) RaiseListIndexError(index);
+    if (index < 0 || static_cast<unsigned long long>(index) >= list.size())
+        RaiseListIndexError(index);
     return list[static_cast<std::size_t>(index)];
 }

@@ -3,7 +3,7 @@
 // Common base of the analyst, the records and the writer. Assign copies the
 // values of another object; a source of a class it does not know is ignored.
 class TPersistent {
-public:
+  public:
     TPersistent() = default;
     TPersistent(const TPersistent&) = delete;
     TPersistent& operator=(const TPersistent&) = delete;

@@ -16,7 +16,9 @@ namespace {
 const char* const kReadErrorMessage = "ストリーム読み込みエラー";
 const char* const kWriteErrorMessage = "ストリーム書き込みエラー";
 
-std::string SystemReason() { return std::strerror(errno); }
+std::string SystemReason() {
+    return std::strerror(errno);
+}
 
 }  // namespace
 
@@ -27,7 +29,8 @@ void TStream::ReadBuffer(void* buffer, std::size_t count) {
 }
 
 void TStream::CopyFrom(TStream& source, std::int64_t count) {
-    std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::int64_t>(count, 1 << 20)));
+    std::vector<std::uint8_t> block(
+        static_cast<std::size_t>(std::min<std::int64_t>(count, 1 << 20)));
     while (count > 0) {
         const auto n = static_cast<std::size_t>(std::min<std::int64_t>(count, block.size()));
         source.ReadBuffer(block.data(), n);
@@ -90,8 +93,9 @@ TFileStream::TFileStream(const std::string& path, Mode mode) : path_(path), mode
         struct stat st {};
         if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) ||
             ::flock(fd_, LOCK_SH | LOCK_NB) != 0) {
-            const std::string reason = fd_ >= 0 && !S_ISREG(st.st_mode) ? std::string("not a regular file")
-                                                                          : SystemReason();
+            const std::string reason = fd_ >= 0 && !S_ISREG(st.st_mode)
+                                           ? std::string("not a regular file")
+                                           : SystemReason();
             if (fd_ >= 0) ::close(fd_);
             fd_ = -1;
             throw EFOpenError("ファイル " + path + " を開けません。" + reason);
@@ -168,8 +172,10 @@ bool TFileStream::Underflow() {
     // A step just before the window (a backward scan) fills the block that
     // ends where the old window began, so walking backwards stays cheap.
     std::int64_t start = position;
-    if (position < windowStart_ && position >= windowStart_ - static_cast<std::int64_t>(kReadBufferSize))
-        start = std::max<std::int64_t>(0, windowStart_ - static_cast<std::int64_t>(kReadBufferSize));
+    if (position < windowStart_ &&
+        position >= windowStart_ - static_cast<std::int64_t>(kReadBufferSize))
+        start =
+            std::max<std::int64_t>(0, windowStart_ - static_cast<std::int64_t>(kReadBufferSize));
     const std::size_t got = ReadAt(start, buffer_.data(), kReadBufferSize);
     windowStart_ = start;
     begin_ = buffer_.data();
@@ -207,7 +213,8 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
         return done + got;
     }
     while (done < count && Underflow()) {
-        const std::size_t n = std::min<std::size_t>(count - done, static_cast<std::size_t>(end_ - cur_));
+        const std::size_t n =
+            std::min<std::size_t>(count - done, static_cast<std::size_t>(end_ - cur_));
         std::memcpy(out + done, cur_, n);
         cur_ += n;
         done += n;
@@ -251,7 +258,8 @@ void TFileStream::Write(const void* buffer, std::size_t count) {
 
 void TFileStream::CopyFrom(TStream& source, std::int64_t count) {
     auto* file = dynamic_cast<TFileStream*>(&source);
-    if (file == nullptr || file->mode_ != Mode::OpenRead || mode_ != Mode::Create || count < (1 << 16)) {
+    if (file == nullptr || file->mode_ != Mode::OpenRead || mode_ != Mode::Create ||
+        count < (1 << 16)) {
         TStream::CopyFrom(source, count);
         return;
     }
@@ -267,7 +275,8 @@ void TFileStream::CopyFromFile(TFileStream& source, std::int64_t count) {
     while (left > 0) {
         loff_t in = from;
         loff_t out = writeOffset_;
-        const ssize_t n = ::copy_file_range(source.fd_, &in, fd_, &out, static_cast<std::size_t>(left), 0);
+        const ssize_t n =
+            ::copy_file_range(source.fd_, &in, fd_, &out, static_cast<std::size_t>(left), 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         from += n;

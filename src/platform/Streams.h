@@ -13,7 +13,7 @@
 #include <vector>
 
 class TStream {
-public:
+  public:
     TStream() = default;
     TStream(const TStream&) = delete;
     TStream& operator=(const TStream&) = delete;
@@ -55,7 +55,7 @@ public:
     // Moves the position by delta bytes (which may be negative).
     void Seek(std::int64_t delta) { SetPosition(Position() + delta); }
 
-protected:
+  protected:
     // Makes the window cover the current position; false at the end of data.
     virtual bool Underflow() = 0;
 
@@ -64,14 +64,14 @@ protected:
     const std::uint8_t* cur_ = nullptr;
     const std::uint8_t* end_ = nullptr;
 
-private:
+  private:
     int ReadByteSlow();
     std::uint8_t ReadByteExactSlow();
 };
 
 // A growable stream in memory.
 class TMemoryStream final : public TStream {
-public:
+  public:
     TMemoryStream() = default;
     explicit TMemoryStream(std::string_view bytes);
 
@@ -85,10 +85,10 @@ public:
     const std::uint8_t* Memory() const { return data_.data(); }
     std::string Text() const { return std::string(data_.begin(), data_.end()); }
 
-protected:
+  protected:
     bool Underflow() override { return false; }
 
-private:
+  private:
     void ResetWindow(std::size_t position);
     std::vector<std::uint8_t> data_;
 };
@@ -97,7 +97,7 @@ private:
 // but not take it for writing); created for writing it holds an exclusive
 // lock. Both read and write go through a large buffer.
 class TFileStream final : public TStream {
-public:
+  public:
     enum class Mode { OpenRead, Create };
     // Raises EFOpenError (OpenRead) or EFCreateError (Create) on failure.
     TFileStream(const std::string& path, Mode mode);
@@ -117,10 +117,10 @@ public:
 
     const std::string& FileName() const { return path_; }
 
-protected:
+  protected:
     bool Underflow() override;
 
-private:
+  private:
     static constexpr std::size_t kReadBufferSize = 256 * 1024;
     static constexpr std::size_t kWriteBufferSize = 1024 * 1024;
 
@@ -131,8 +131,8 @@ private:
     std::string path_;
     int fd_ = -1;
     Mode mode_;
-    std::int64_t size_ = 0;          // reading: size at open; writing: high-water mark
-    std::int64_t windowStart_ = 0;   // file offset of begin_
-    std::int64_t writeOffset_ = 0;   // writing: file offset of the buffered bytes
+    std::int64_t size_ = 0;         // reading: size at open; writing: high-water mark
+    std::int64_t windowStart_ = 0;  // file offset of begin_
+    std::int64_t writeOffset_ = 0;  // writing: file offset of the buffered bytes
     std::vector<std::uint8_t> buffer_;
 };

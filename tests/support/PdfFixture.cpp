@@ -11,7 +11,9 @@
 #include <set>
 #include <sstream>
 
-PdfFixture::PdfFixture() { sections_.emplace_back(); }
+PdfFixture::PdfFixture() {
+    sections_.emplace_back();
+}
 
 PdfFixture& PdfFixture::Version(std::string version) {
     version_ = std::move(version);
@@ -94,8 +96,9 @@ std::string PdfFixture::Build() const {
         for (const auto& [n, text] : section.objects) {
             offsets_[n] = static_cast<long>(out.size());
             const auto shift = shifts_.find(n);
-            entries[n] = Entry(static_cast<long>(out.size()) + (shift == shifts_.end() ? 0 : shift->second), 0,
-                               'n', eol_);
+            entries[n] =
+                Entry(static_cast<long>(out.size()) + (shift == shifts_.end() ? 0 : shift->second),
+                      0, 'n', eol_);
             out += text;
             highest = std::max(highest, n);
         }

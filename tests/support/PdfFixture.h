@@ -17,7 +17,7 @@
 #include <vector>
 
 class PdfFixture {
-public:
+  public:
     PdfFixture();
 
     PdfFixture& Version(std::string version);
@@ -53,7 +53,7 @@ public:
     // Offsets of the objects in the last Build() (number -> offset).
     const std::map<int, long>& Offsets() const { return offsets_; }
 
-private:
+  private:
     struct Section {
         std::vector<std::pair<int, std::string>> objects;  // full text
         std::vector<int> freed;
