@@ -104,8 +104,9 @@ TFileStream::TFileStream(const std::string& path, Mode mode) : path_(path), mode
         buffer_.resize(kReadBufferSize);
         begin_ = cur_ = end_ = buffer_.data();
     } else {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        // Truncate only once the lock is ours, so a file in use stays whole.
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd_, 0) != 0) {
             const std::string reason = SystemReason();
             if (fd_ >= 0) ::close(fd_);
             fd_ = -1;

@@ -1,0 +1,378 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "PdfFixture.h"
+#include "analysis/PDFAnalyst.h"
+#include "platform/Errors.h"
+
+namespace {
+
+// A minimal valid document: catalog 1, page tree 2, one page 3.
+PdfFixture OnePage() {
+    PdfFixture pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
+        .Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>")
+        .Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>");
+    return pdf;
+}
+
+std::string LoadError(const std::string& bytes, const std::string& name) {
+    const std::string path = TempPath(name);
+    std::ofstream(path, std::ios::binary) << bytes;
+    TPDFAnalyst analyst;
+    try {
+        analyst.LoadFromFile(path);
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "";
+}
+
+TEST(LoadFromFile, LoadsAMinimalDocument) {
+    TPDFAnalyst analyst;
+    analyst.LoadFromFile(OnePage().WriteTo(TempPath("one.pdf")));
+    EXPECT_EQ(analyst.Version(), "1.4");
+    EXPECT_EQ(analyst.ObjectCount(), 4);
+    EXPECT_EQ(analyst.PageCount(), 1);
+    EXPECT_EQ(analyst.RootID(), 1);
+    EXPECT_EQ(analyst.FirstPagesID(), 2);
+    EXPECT_EQ(analyst.InfoID(), -1);
+    EXPECT_FALSE(analyst.Encrypted());
+    EXPECT_FALSE(analyst.Failed());
+    EXPECT_TRUE(analyst.IsFreeObject(0));
+    EXPECT_EQ(analyst.XrefOffsets().size(), 1u);
+}
+
+// Each refusal with its message, in the order the checks run.
+TEST(LoadFromFile, RefusesWithTheMessageOfTheFirstFailingCheck) {
+    const std::string good = OnePage().Build();
+    std::string badXrefOffset = OnePage().StartXref(9).Build();
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"four-bytes", "%PDF", "このファイルは壊れています"},
+        {"bom", "\xEF\xBB\xBF" + good, "このファイルはPDFファイルではありません。"},
+        {"short-version", "%PDF-1\n" + good.substr(9), "このファイルはPDFファイルではありません。"},
+        {"v15", OnePage().Version("1.5").Build(), "このファイルは未対応の形式です。"},
+        {"v17", OnePage().Version("1.7").Build(), "このファイルは未対応の形式です。"},
+        {"v20", OnePage().Version("2.0").Build(), "このファイルは未対応の形式です。"},
+        {"vxyz", OnePage().Version("x.y").Build(), "このファイルは未対応の形式です。"},
+        {"nul-after-eof", good + std::string(1, '\0'), "%%EOFがありません。"},
+        {"no-eof", good.substr(0, good.size() - 3), "%%EOFがありません。"},
+        {"glued-offset", OnePage().Build().replace(good.rfind("startxref\n") + 9, 1, ""),
+         "相互参照テーブルの位置を正確に取得できませんでした。"},
+        {"wrong-xref-offset", badXrefOffset, "相互参照テーブルの位置が不正です。"},
+        {"negative-xref-offset",
+         OnePage().StartXref(0).Build().replace(good.rfind("startxref\n") + 10, 1, "-5"),
+         "相互参照テーブルの位置が不正です。"},
+        {"no-root", OnePage().Trailer("/Size 4").Build(), "RootIDが正確に取得できませんでした。"},
+        {"bad-root", OnePage().Trailer("/Size 4 /Root x").Build(), "RootIDの取得に失敗しました。"},
+        {"bad-info", OnePage().Trailer("/Root 1 0 R /Info -1 0 R").Build(),
+         "InfoIDの取得に失敗しました。"},
+        {"bad-prev", OnePage().Trailer("/Root 1 0 R /Prev abc").Build(),
+         "PrevIDの取得に失敗しました。"},
+        {"negative-prev", OnePage().Trailer("/Root 1 0 R /Prev -7").Build(),
+         "相互参照テーブルの位置が不正です。"},
+        {"no-pages", PdfFixture().Object(1, "<</Type/Catalog>>").Build(),
+         "FirstPagesIDが正確に取得できませんでした。"},
+        {"root-outside-table", OnePage().Trailer("/Root 99 0 R").Build(),
+         "オブジェクトIDが不正です。"},
+        {"pages-outside-table", PdfFixture().Object(1, "<</Pages 77 0 R>>").Build(),
+         "オブジェクトIDが不正です。"},
+        {"shifted-root", OnePage().ShiftOffset(1, 3).Build(), "オブジェクトIDが不正です。"},
+        {"shifted-pages", OnePage().ShiftOffset(2, -3).Build(), "オブジェクトIDが不正です。"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LoadError(c.bytes, c.name), c.message) << c.name;
+}
+
+TEST(LoadFromFile, RefusesBrokenCrossReferenceTables) {
+    const std::string good = OnePage().Build();
+    const auto xref = good.rfind("xref\n0 ");
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string bytes = good;
+        bytes.replace(bytes.find(from, xref), from.size(), to);
+        return bytes;
+    };
+    EXPECT_EQ(LoadError(replaced("xref\n0 4", "xref\n-1 4"), "neg-first"),
+              "相互参照テーブルの先頭オブジェクト番号が不正です。");
+    EXPECT_EQ(LoadError(replaced("xref\n0 4", "xref\nx 4"), "nan-first"),
+              "相互参照テーブルの先頭オブジェクト番号が不正です。");
+    EXPECT_EQ(LoadError(replaced("xref\n0 4", "xref\n0 -4"), "neg-count"),
+              "相互参照テーブルの項目数が不正です。");
+    EXPECT_EQ(LoadError(replaced("xref\n0 4", "xref\n0 2000000000"), "huge-count"),
+              "相互参照テーブルの項目数が不正です。");
+    EXPECT_EQ(LoadError(replaced("0000000000 65535 f", "00000000x0 65535 f"), "bad-entry"),
+              "相互参照テーブルの項目数が不正です。");
+    EXPECT_EQ(LoadError(replaced("trailer\n<<", "trailer\n[["), "bad-trailer"),
+              "trailerが正しくありません。");
+    // More entries than the file could hold end in the stream read error, not
+    // in a table sized for them.
+    EXPECT_EQ(LoadError(replaced("xref\n0 4", "xref\n0 4000000"), "many-entries"),
+              "ストリーム読み込みエラー");
+    // A truncated table or a trailer without startxref: the read error.
+    EXPECT_EQ(
+        LoadError(good.substr(0, good.rfind("startxref")) + std::to_string(xref) + "\n%%EOF\n",
+                  "cut"),
+        "ストリーム読み込みエラー");
+}
+
+TEST(Fail, ClearsTheAnalystBeforeRaising) {
+    const std::string path = OnePage().Version("1.5").WriteTo(TempPath("fail.pdf"));
+    TPDFAnalyst analyst;
+    int notified = 0;
+    analyst.OnError = [&](TPDFAnalyst& a) { notified += a.Stream() != nullptr ? 1 : 100; };
+    EXPECT_THROW(analyst.LoadFromFile(path), Exception);
+    EXPECT_EQ(notified, 1);  // called before the reset
+    EXPECT_TRUE(analyst.Failed());
+    EXPECT_EQ(analyst.Stream(), nullptr);
+    EXPECT_EQ(analyst.ObjectCount(), -1);
+    EXPECT_TRUE(analyst.Version().empty());
+    // A failed analyst can load again.
+    analyst.LoadFromFile(OnePage().WriteTo(TempPath("again.pdf")));
+    EXPECT_FALSE(analyst.Failed());
+    EXPECT_EQ(analyst.PageCount(), 1);
+}
+
+TEST(LoadFromFile, FindsTheEndMarkerAndStartOffset) {
+    const std::string good = OnePage().Build();
+    const auto at = good.rfind("startxref\n");
+    const std::string offset = good.substr(at + 10, good.find('\n', at + 10) - at - 10);
+    const std::string body = good.substr(0, at);
+    const std::string variants[] = {
+        body + "startxref " + offset + "\n%%EOF\r\n",
+        body + "startxref\n" + offset + "\n%%EOF     ",
+        body + "startxref\n" + offset + "\n%%EOF",
+    };
+    int i = 0;
+    for (const std::string& bytes : variants)
+        EXPECT_EQ(LoadError(bytes, "eof" + std::to_string(i++)), "") << bytes.substr(at);
+    // Behind a misspelt keyword the offset is still found; the trailer, read
+    // up to "startxref", then runs off the end.
+    EXPECT_EQ(LoadError(body + "startxerf\n" + offset + "\r%%EOF\n", "misspelt"),
+              "ストリーム読み込みエラー");
+}
+
+TEST(LoadFromFile, ReadsEveryEntryLineEnd) {
+    for (const char* eol : {"\r\n", " \n", "\n", "\r", " \r"}) {
+        TPDFAnalyst analyst;
+        analyst.LoadFromFile(OnePage().EntryLineEnd(eol).WriteTo(TempPath("eol.pdf")));
+        EXPECT_EQ(analyst.PageCount(), 1);
+        EXPECT_EQ(analyst.GetObjectSize(3) > 0, true);
+    }
+}
+
+TEST(ReadXrefSection, ReadsSubsectionsUpdatesAndTheNewestDefinition) {
+    PdfFixture pdf = OnePage();
+    pdf.Object(7, "(old seven)").Object(9, "(nine)").Trailer("/Size 10 /Root 3 0 R /Info 9 0 R");
+    pdf.Update()
+        .Object(1, "<</Type/Catalog/Pages 2 0 R>>")
+        .Object(7, "(new seven)")
+        .Free(9)
+        .Trailer("/Size 10 /Root 1 0 R");
+    TPDFAnalyst analyst;
+    analyst.LoadFromFile(pdf.WriteTo(TempPath("update.pdf")));
+    const std::string bytes = pdf.Build();
+    EXPECT_EQ(analyst.RootID(), 1);  // the newest trailer wins
+    EXPECT_EQ(analyst.InfoID(), 9);  // only the older trailer has /Info
+    EXPECT_EQ(analyst.ObjectCount(), 10);
+    EXPECT_EQ(analyst.Offsets()[7], bytes.find("7 0 obj\n(new"));
+    EXPECT_TRUE(analyst.IsFreeObject(9));
+    EXPECT_EQ(analyst.Offsets()[9], 0);  // the free entry's next free number
+    EXPECT_EQ(analyst.Offsets()[5], -1);
+    EXPECT_FALSE(analyst.HasObjectData(5));
+    ASSERT_EQ(analyst.XrefOffsets().size(), 2u);
+    EXPECT_LT(std::stoll(analyst.XrefOffsets()[1]), std::stoll(analyst.XrefOffsets()[0]));
+}
+
+TEST(ReadXrefSection, SparseSubsectionsLeaveGapsUndefined) {
+    PdfFixture pdf;
+    pdf.Object(3, "<</Type/Catalog/Pages 4 0 R>>")
+        .Object(4, "<</Type/Pages/Kids[]/Count 0>>")
+        .Trailer("/Root 3 0 R");
+    TPDFAnalyst analyst;
+    analyst.LoadFromFile(pdf.WriteTo(TempPath("sparse.pdf")));
+    EXPECT_EQ(analyst.ObjectCount(), 5);
+    EXPECT_EQ(analyst.Offsets()[1], -1);
+    EXPECT_EQ(analyst.Offsets()[2], -1);
+    EXPECT_EQ(analyst.PageCount(), 0);
+    // A number no section defined is missing, never read from offset -1.
+    EXPECT_THROW(analyst.GetObjectStream(1), Exception);
+    EXPECT_EQ(analyst.GetObjectSize(1), 0);
+}
+
+TEST(ReadXrefSection, APrevChainThatLoopsEndsAtTheSectionAlreadyRead) {
+    PdfFixture pdf = OnePage();
+    pdf.Trailer("/Size 4 /Root 1 0 R /Prev 0000000000");
+    pdf.Update().Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    std::string bytes = pdf.Build();
+    // The older section's /Prev names the newest section again.
+    char newest[16];
+    std::snprintf(newest, sizeof newest, "%010zu", (bytes.rfind("\nxref\n") + 1));
+    bytes.replace(bytes.find("0000000000 >>"), 10, newest);
+    const std::string path = TempPath("prev-loop.pdf");
+    std::ofstream(path, std::ios::binary) << bytes;
+    TPDFAnalyst analyst;
+    analyst.LoadFromFile(path);
+    EXPECT_EQ(analyst.XrefOffsets().size(), 2u);
+    EXPECT_EQ(analyst.PageCount(), 1);
+}
+
+TEST(LoadFromFile, FlagsEncryptedFilesAndLoadsThemCompletely) {
+    TPDFAnalyst analyst;
+    analyst.LoadFromFile(
+        OnePage().Trailer("/Root 1 0 R /Encrypt 5 0 R /ID[<01><02>]").WriteTo(TempPath("enc.pdf")));
+    EXPECT_TRUE(analyst.Encrypted());
+    EXPECT_EQ(analyst.PageCount(), 1);
+}
+
+TEST(LoadFromFile, RefusesACrossReferenceStreamAtTheStartOffset) {
+    PdfFixture pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    std::string bytes = pdf.Build();
+    const auto xref = (bytes.rfind("\nxref\n") + 1);
+    bytes =
+        bytes.substr(0, xref) +
+        "5 0 obj\n<</Type/XRef/Size 6/W[1 2 1]/Length 0>>stream\n\nendstream\nendobj\nstartxref\n" +
+        std::to_string(xref) + "\n%%EOF\n";
+    EXPECT_EQ(LoadError(bytes, "xrefstm.pdf"), "相互参照テーブルの位置が不正です。");
+}
+
+TEST(LoadFromFile, HoldsASharedLockWhileOpen) {
+    const std::string path = OnePage().WriteTo(TempPath("locked.pdf"));
+    {
+        TPDFAnalyst analyst;
+        analyst.LoadFromFile(path);
+        EXPECT_THROW(TFileStream(path, TFileStream::Mode::Create), EFCreateError);
+        TPDFAnalyst reader;  // others may still read
+        reader.LoadFromFile(path);
+    }
+    TFileStream writer(path, TFileStream::Mode::Create);
+}
+
+// ---- Object access ---------------------------------------------------------
+
+class ObjectAccess : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        pdf_ = OnePage();
+        pdf_.Object(4, "<</Length 5 0 R>>stream\r\n" + std::string(1234, 'x') + "\nendstream")
+            .Object(5, "1234")
+            .Object(6, "<</Length 3>>stream\nabc\nendstream")
+            .Object(7, "42")
+            .Object(8, "[3 0 R 4 0 R 99 0 R]")
+            .Object(9, "<</A 1>>")
+            .Object(10, "% a comment\n0 -5 17")
+            .Object(11, "<</Length -20>>stream\nabc\nendstream")
+            .Free(12)
+            .Trailer("/Size 13 /Root 1 0 R");
+        analyst_.LoadFromFile(pdf_.WriteTo(TempPath("objects.pdf")));
+        bytes_ = pdf_.Build();
+    }
+    std::int64_t SizeOf(int n) {
+        const std::string header = std::to_string(n) + " 0 obj\n";
+        const auto start = bytes_.find(header);
+        return static_cast<std::int64_t>(bytes_.find("endobj", start) + 6 - start);
+    }
+    PdfFixture pdf_;
+    TPDFAnalyst analyst_;
+    std::string bytes_;
+};
+
+TEST_F(ObjectAccess, TestsNumbersAgainstTheTable) {
+    EXPECT_TRUE(analyst_.IsValidNumber(0));
+    EXPECT_TRUE(analyst_.IsValidNumber(12));
+    EXPECT_FALSE(analyst_.IsValidNumber(-1));
+    EXPECT_FALSE(analyst_.IsValidNumber(13));
+    EXPECT_TRUE(analyst_.IsValidNumberText("12"));
+    EXPECT_FALSE(analyst_.IsValidNumberText("x"));
+    EXPECT_FALSE(analyst_.IsValidNumberText("13"));
+    try {
+        analyst_.GetObjectStream(25);
+        FAIL();
+    } catch (const Exception& error) {
+        EXPECT_STREQ(error.what(), "Indexの指定が不正です。(25)");
+    }
+    TPDFAnalyst empty;
+    EXPECT_THROW(
+        {
+            try {
+                empty.CheckIndex(0);
+            } catch (const Exception& error) {
+                EXPECT_STREQ(error.what(), "ストリームが不正です。");
+                throw;
+            }
+        },
+        Exception);
+}
+
+TEST_F(ObjectAccess, MeasuresObjectsSkippingStreamDataByLength) {
+    const std::int64_t before = analyst_.Stream()->Position();
+    EXPECT_EQ(analyst_.GetObjectSize(4), SizeOf(4));    // indirect length, CR LF after "stream"
+    EXPECT_EQ(analyst_.GetObjectSize(6), SizeOf(6));    // direct length, lone LF
+    EXPECT_EQ(analyst_.GetObjectSize(11), SizeOf(11));  // a negative length skips nothing
+    EXPECT_EQ(analyst_.GetObjectSize(12), 0);
+    EXPECT_EQ(analyst_.Stream()->Position(), before);
+}
+
+TEST_F(ObjectAccess, CopiesObjectsIntoMemoryWithATrailingLineFeed) {
+    auto stream = analyst_.GetObjectStream(9);
+    EXPECT_EQ(stream->Position(), 0);
+    EXPECT_EQ(stream->Text(), "9 0 obj\n<</A 1>>\nendobj\n");
+    try {
+        analyst_.GetObjectStream(12);
+        FAIL();
+    } catch (const Exception& error) {
+        EXPECT_STREQ(error.what(), "オブジェクトの取得に失敗しました。");
+    }
+    EXPECT_THROW(analyst_.GetObjectStream(0), Exception);
+    EXPECT_TRUE(analyst_.ReadObjectBytes(12, 10).empty());
+}
+
+TEST_F(ObjectAccess, ResolvesIntegerValues) {
+    struct Case {
+        const char* text;
+        std::int32_t value;
+    };
+    const Case cases[] = {{"7 0 R", 42},   {"612 /Type /Page", 612},
+                          {"/Name", 0},    {"99 0 R", 0},
+                          {"5 0 R", 1234}, {"10 0 R", 17},
+                          {"12 0 R", 0},   {"9 0 R", 1},
+                          {"7", 0},        {"-3 1 R", 0}};
+    for (const Case& c : cases) {
+        TMemoryStream stream(std::string(c.text) + " ");
+        stream.SetPosition(0);
+        EXPECT_EQ(analyst_.ReadIntegerValue(stream), c.value) << c.text;
+        EXPECT_EQ(stream.Position(), 0) << c.text;
+    }
+}
+
+TEST_F(ObjectAccess, ReadsReferenceLists) {
+    struct Case {
+        const char* text;
+        TStringList expected;
+    };
+    const Case cases[] = {
+        {"[3 0 R 4 0 R]", {"3", "4"}},
+        {"8 0 R", {"3", "4"}},  // an array object: its numbers, the one outside the table skipped
+        {"9 0 R", {"9"}},       // a dictionary: the reference itself
+        {"99 0 R", {}},         // outside the table
+        {"[3 0 R 99 0 R 4]", {"3", "4"}},
+    };
+    for (const Case& c : cases) {
+        TMemoryStream stream(std::string(c.text) + " ");
+        TStringList list;
+        analyst_.ReadReferenceList(stream, list);
+        EXPECT_EQ(list, c.expected) << c.text;
+        EXPECT_EQ(stream.Position(), 0);
+    }
+    TStringList list;
+    EXPECT_TRUE(analyst_.ReadReferenceArray(8, list));
+    EXPECT_FALSE(analyst_.ReadReferenceArray(9, list));
+}
+
+}  // namespace

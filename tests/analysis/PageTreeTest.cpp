@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include "PdfFixture.h"
+#include "analysis/PDFAnalyst.h"
+#include "platform/Errors.h"
+
+namespace {
+
+TStringList Pages(TPDFAnalyst& analyst) {
+    TStringList list;
+    analyst.GetPageList(&list);
+    return list;
+}
+
+std::string Load(TPDFAnalyst& analyst, const PdfFixture& pdf, const std::string& name) {
+    try {
+        analyst.LoadFromFile(pdf.WriteTo(TempPath(name)));
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "";
+}
+
+TEST(PageTree, ListsPagesDepthFirstInKidOrder) {
+    PdfFixture pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
+        .Object(2, "<</Type/Pages/Kids[3 0 R 4 0 R]/Count 3>>")
+        .Object(3, "<</Type/Pages/Parent 2 0 R/Kids[5 0 R 6 0 R]/MediaBox[0 0 100 200]>>")
+        .Object(4, "<</Type/Pages/Parent 2 0 R/Kids 8 0 R>>")
+        .Object(5, "<</Type/Page/Parent 3 0 R>>")
+        .Object(6, "<</Type/Page/Parent 3 0 R/MediaBox [1 2 3 4]>>")
+        .Object(7, "<</Type/Page/Parent 4 0 R>>")
+        .Object(8, "[7 0 R]");
+    TPDFAnalyst analyst;
+    ASSERT_EQ(Load(analyst, pdf, "tree.pdf"), "");
+    EXPECT_EQ(analyst.PageCount(), 3);
+    EXPECT_EQ(Pages(analyst), (TStringList{"5", "6", "7"}));
+
+    const std::int64_t before = analyst.Stream()->Position();
+    std::string box;
+    analyst.GetMediaBox(5, box);
+    EXPECT_EQ(box, "[0 0 100 200]");  // inherited from the parent
+    analyst.GetMediaBox(6, box);
+    EXPECT_EQ(box, " [1 2 3 4]");  // its own, although the parent has one
+    analyst.GetMediaBox(7, box);
+    EXPECT_EQ(box, "");  // none in the whole ancestry
+    analyst.GetMediaBox(99, box);
+    EXPECT_EQ(box, "");
+    EXPECT_EQ(analyst.Stream()->Position(), before);
+}
+
+TEST(PageTree, CountComesFromTheRootNotFromTheWalk) {
+    PdfFixture pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
+        .Object(2, "<</Type/Pages/Count 1 /Kids[3 0 R 4 0 R 5 0 R 6 0 R]/Count 9 0 R>>")
+        .Object(3, "<</Type/Page>>")
+        .Object(4, "<</Type/Page>>")
+        .Object(5, "<</Type/Page>>")
+        .Object(6, "<</Type/Page>>")
+        .Object(9, "12");
+    TPDFAnalyst analyst;
+    ASSERT_EQ(Load(analyst, pdf, "count.pdf"), "");
+    EXPECT_EQ(analyst.PageCount(), 12);  // the last /Count, through its reference
+    EXPECT_EQ(Pages(analyst).size(), 4u);
+}
+
+TEST(PageTree, APageThatListsKidsGivesItselfThenItsKids) {
+    PdfFixture pdf;
+    pdf.Object(1, "<</Pages 2 0 R>>")
+        .Object(2, "<</Kids[3 0 R]/Count 2>>")
+        .Object(3, "<</Kids[4 0 R]/Type/Page>>")
+        .Object(4, "<</Type/Page>>");
+    TPDFAnalyst analyst;
+    ASSERT_EQ(Load(analyst, pdf, "pagekids.pdf"), "");
+    EXPECT_EQ(Pages(analyst), (TStringList{"3", "4"}));
+}
+
+TEST(PageTree, SkipsStringsAndStreamsWhileLookingForNames) {
+    PdfFixture pdf;
+    pdf.Object(1, "<</Title(/Pages 9 0 R)/Pages 2 0 R>>")
+        .Object(2, "<</Kids[3 0 R]/Count 1>>")
+        .Object(3, "<</Length 12>>stream\r\n/Type/Page  \nendstream")
+        .Object(4, "<</Type/Page>>");
+    std::string bytes = pdf.Build();
+    TPDFAnalyst analyst;
+    // Object 3 hides "/Page" inside its stream data: it is not a page.
+    ASSERT_EQ(Load(analyst, pdf, "hidden.pdf"), "");
+    EXPECT_EQ(analyst.FirstPagesID(), 2);
+    EXPECT_EQ(Pages(analyst), TStringList{});
+}
+
+// Trees that loop or share nodes must end, and deep ones must not exhaust
+// the stack.
+TEST(PageTree, LoopsAndSharedNodesEndTheWalk) {
+    PdfFixture pdf;
+    pdf.Object(1, "<</Pages 2 0 R>>")
+        .Object(2, "<</Kids[3 0 R 2 0 R 4 0 R 4 0 R]/Count 3>>")
+        .Object(3, "<</Kids[2 0 R 5 0 R]>>")
+        .Object(4, "<</Kids[5 0 R]>>")
+        .Object(5, "<</Type/Page/Parent 6 0 R>>")
+        .Object(6, "<</Parent 7 0 R>>")
+        .Object(7, "<</Parent 6 0 R>>");
+    TPDFAnalyst analyst;
+    ASSERT_EQ(Load(analyst, pdf, "loop.pdf"), "");
+    // 5 under 3, then 5 under 4; the second visit of 4 is not walked again.
+    EXPECT_EQ(Pages(analyst), (TStringList{"5", "5"}));
+    std::string box;
+    analyst.GetMediaBox(5, box);  // the /Parent loop ends the search
+    EXPECT_EQ(box, "");
+}
+
+TEST(PageTree, DuplicatePageReferencesAreListedEachTime) {
+    PdfFixture pdf;
+    pdf.Object(1, "<</Pages 2 0 R>>")
+        .Object(2, "<</Kids[3 0 R 3 0 R]/Count 2>>")
+        .Object(3, "<</Type/Page>>");
+    TPDFAnalyst analyst;
+    ASSERT_EQ(Load(analyst, pdf, "dup.pdf"), "");
+    EXPECT_EQ(Pages(analyst), (TStringList{"3", "3"}));
+}
+
+TEST(PageTree, DeepTreesAndLongParentChainsDoNotOverflowTheStack) {
+    constexpr int depth = 20000;
+    PdfFixture pdf;
+    pdf.Object(1, "<</Pages 2 0 R>>");
+    pdf.Object(2, "<</Kids[3 0 R]/MediaBox[0 0 5 5]>>");
+    for (int n = 3; n < depth; ++n)
+        pdf.Object(n, "<</Kids[" + std::to_string(n + 1) + " 0 R]/Parent " + std::to_string(n - 1) +
+                          " 0 R>>");
+    pdf.Object(depth, "<</Type/Page/Parent " + std::to_string(depth - 1) + " 0 R>>");
+    TPDFAnalyst analyst;
+    ASSERT_EQ(Load(analyst, pdf, "deep.pdf"), "");
+    EXPECT_EQ(Pages(analyst), TStringList{std::to_string(depth)});
+    std::string box;
+    analyst.GetMediaBox(depth, box);
+    EXPECT_EQ(box, "[0 0 5 5]");  // inherited across the whole chain
+}
+
+TEST(PageTree, RefusesNodesThatAreNotWhereTheTableSays) {
+    PdfFixture pdf;
+    pdf.Object(1, "<</Pages 2 0 R>>")
+        .Object(2, "<</Kids[3 0 R]/Count 1>>")
+        .Object(3, "<</Type/Page>>")
+        .ShiftOffset(3, 2);
+    TPDFAnalyst analyst;
+    EXPECT_EQ(Load(analyst, pdf, "shifted-page.pdf"), "オブジェクトIDが不正です。");
+    EXPECT_FALSE(analyst.Failed());  // a plain error, not a cleared analyst
+
+    PdfFixture freeKid;
+    freeKid.Object(1, "<</Pages 2 0 R>>").Object(2, "<</Kids[3 0 R]/Count 1>>").Free(3);
+    EXPECT_EQ(Load(analyst, freeKid, "free-kid.pdf"), "オブジェクトIDが不正です。");
+}
+
+TEST(GetPageList, RaisesWithoutAFile) {
+    TPDFAnalyst analyst;
+    try {
+        analyst.GetPageList(nullptr);
+        FAIL();
+    } catch (const Exception& error) {
+        EXPECT_STREQ(error.what(), "ストリームが不正です。");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include "analysis/PDFAnalyst.h"
+#include "platform/Errors.h"
+
+namespace {
+
+std::vector<std::string> Tokens(std::string_view text) {
+    TMemoryStream stream(text);
+    std::vector<std::string> tokens;
+    try {
+        for (;;) tokens.push_back(ReadToken(stream));
+    } catch (const EReadError&) {
+    }
+    return tokens;
+}
+
+std::string Rest(TStream& stream) {
+    std::string rest(static_cast<std::size_t>(stream.Size() - stream.Position()), '\0');
+    stream.ReadBuffer(rest.data(), rest.size());
+    return rest;
+}
+
+TEST(ReadToken, SplitsAtWhitespaceAndDelimiters) {
+    const std::vector<std::string> expected = {"12",     "0",      "obj", "<", "<", "/Type",
+                                               "/Pages", "/Kids",  "[",   "3", "0", "R",
+                                               "]",      "/Count", "1",   ">", ">"};
+    EXPECT_EQ(Tokens("12 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>\n"), expected);
+    EXPECT_EQ(Tokens("/Type/Page /Pages "), (std::vector<std::string>{"/Type", "/Page", "/Pages"}));
+    EXPECT_EQ(Tokens("<4142> "), (std::vector<std::string>{"<", "4142", ">"}));
+    EXPECT_EQ(Tokens("-3.5 0000000017%x\r\n"),
+              (std::vector<std::string>{"-3.5", "0000000017", "%", "x"}));
+    // Tab, form feed and NUL are ordinary token bytes.
+    EXPECT_EQ(Tokens(std::string("1\t0 R\f\0 ", 8)),
+              (std::vector<std::string>{"1\t0", std::string("R\f\0", 3)}));
+    EXPECT_EQ(Tokens("//a{b} "), (std::vector<std::string>{"/", "/a{b}"}));
+}
+
+TEST(ReadToken, LosesATokenThatRunsToTheEndOfTheData) {
+    TMemoryStream stream("  endobj");
+    EXPECT_THROW(ReadToken(stream), EReadError);
+    TMemoryStream blank(" \r\n");
+    EXPECT_THROW(ReadToken(blank), EReadError);
+}
+
+TEST(ReadToken, LeavesWhitespaceAndEndingDelimiterInTheStream) {
+    TMemoryStream stream("abc def/x");
+    EXPECT_EQ(ReadToken(stream), "abc");
+    EXPECT_EQ(stream.Position(), 3);
+    EXPECT_EQ(ReadToken(stream), "def");
+    EXPECT_EQ(stream.Position(), 7);
+    EXPECT_THROW(SkipLine(stream), EReadError);  // no line end before the end of the data
+}
+
+TEST(SkipLine, StopsAfterTheFirstLineEnd) {
+    TMemoryStream stream("comment\r\nnext");
+    SkipLine(stream);
+    EXPECT_EQ(Rest(stream), "\nnext");
+}
+
+TEST(SkipString, EndsAtTheFirstUnescapedParenthesis) {
+    struct Case {
+        const char* body;
+        const char* rest;
+    };
+    const Case cases[] = {
+        {"a (b) c)", " c)"}, {"\\0\\))x", "x"},  // octal escape, then an escaped ")"
+        {"a\\\r\nb)x", "x"},                     // line continuation with CR LF
+        {"\\12)x", "x"},                         // an octal escape cut short by ")" ends the string
+        {"\\1a)x", "x"},                         // a non-digit ends the escape and is read again
+        {"\\999)x", "x"},                        // 8 and 9 count as digits
+        {"\\\\)x", "x"},     {"\\()x", "x"},
+    };
+    for (const Case& c : cases) {
+        TMemoryStream stream(c.body);
+        SkipString(stream);
+        EXPECT_EQ(Rest(stream), c.rest) << c.body;
+    }
+    TMemoryStream open("never closed \\");
+    SkipString(open);
+    EXPECT_EQ(open.Position(), open.Size());
+}
+
+TEST(SkipObjectHeader, StandsOnTheBodyAndSkipsOneComment) {
+    TMemoryStream plain("7 0 obj<</A 1>>");
+    SkipObjectHeader(plain);
+    EXPECT_EQ(Rest(plain), "<</A 1>>");
+    TMemoryStream commented("7 0 obj % note\n[1]");
+    SkipObjectHeader(commented);
+    EXPECT_EQ(ReadToken(commented), "[");
+}
+
+TEST(SkipDictionary, CountsSingleAngleBrackets) {
+    TMemoryStream stream("<</A<</B<414243>>>/C(>>)>>rest");
+    EXPECT_TRUE(SkipDictionary(stream));
+    EXPECT_EQ(Rest(stream), "rest");
+    TMemoryStream unclosed("<</A 1 endobj ");
+    EXPECT_FALSE(SkipDictionary(unclosed));
+}
+
+TEST(SkipArray, StopsAtTheFirstClosingBracket) {
+    TMemoryStream nested("[1 2] 3 ]rest");
+    EXPECT_TRUE(SkipArray(nested));
+    EXPECT_EQ(Rest(nested), " 3 ]rest");
+    TMemoryStream withDict("1 <</A [2]>> ]x");
+    EXPECT_TRUE(SkipArray(withDict));  // the inner "]" inside the dictionary is skipped with it
+    EXPECT_EQ(Rest(withDict), "x");
+    TMemoryStream unclosed("1 2 endobj ");
+    EXPECT_FALSE(SkipArray(unclosed));
+}
+
+TEST(ParseBox, ReadsFourRoundedNumbers) {
+    struct Case {
+        std::string text;
+        TPDFBox box;
+    };
+    const Case cases[] = {
+        {" [0 0 612 792]", {0, 0, 612, 792}},
+        {"[0 0 612 792]", {0, 0, 612, 792}},
+        {"[0 0 595.5 841.5]", {0, 0, 596, 842}},  // halves go to the even neighbour
+        {"[2.5 -0.5 3.5 1e2]", {2, 0, 4, 100}},
+        {"[0 0 612]", {0, 0, 612, 0}},
+        {"", {0, 0, 0, 0}},
+        {"[0\t0\t612\t792]", {0, 0, 0, 0}},
+        {"[0 0 .5 1]", {0, 0, 0, 1}},
+        {std::string("[1 2\0 3 4]", 10), {1, 2, 0, 0}},
+        {"[0 0 1e300 1]", {0, 0, 0, 0}},
+        {"[-10 -20 4294967297 5]", {-10, -20, 1, 5}},  // low 32 bits
+    };
+    for (const Case& c : cases) {
+        TPDFBox box{9, 9, 9, 9};
+        ParseBox(c.text, box);
+        EXPECT_EQ(box.Left, c.box.Left) << c.text;
+        EXPECT_EQ(box.Bottom, c.box.Bottom) << c.text;
+        EXPECT_EQ(box.Right, c.box.Right) << c.text;
+        EXPECT_EQ(box.Top, c.box.Top) << c.text;
+    }
+}
+
+TEST(TryTokenToInt, AcceptsSigned32BitDecimalsOnly) {
+    struct Case {
+        const char* text;
+        bool ok;
+        std::int32_t value;
+    };
+    const Case cases[] = {{"17", true, 17},
+                          {"0000000017", true, 17},
+                          {"-5", true, -5},
+                          {"+5", true, 5},
+                          {"2147483647", true, INT32_MAX},
+                          {"-2147483648", true, INT32_MIN},
+                          {"2147483648", false, 0},
+                          {"12abc", false, 0},
+                          {"", false, 0},
+                          {"-", false, 0},
+                          {"$1F", false, 0},
+                          {"1.0", false, 0},
+                          {" 1", false, 0}};
+    for (const Case& c : cases) {
+        std::int32_t value = 0;
+        EXPECT_EQ(TryTokenToInt(c.text, value), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(value, c.value) << c.text;
+        }
+    }
+}
+
+}  // namespace
