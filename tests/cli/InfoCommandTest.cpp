@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "PdfFixture.h"
+
+namespace {
+
+struct Result {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+Result RunCli(const std::string& args) {
+    const char* cli = std::getenv("PDFEX_CLI");
+    const std::string errPath = TempPath("stderr.txt");
+    Result result;
+    result.code = RunCommand(
+        std::string(cli != nullptr ? cli : "pdf-excisor-cli") + " " + args + " 2>" + errPath,
+        &result.out);
+    result.err = ReadFileBytes(errPath);
+    return result;
+}
+
+PdfFixture OnePage() {
+    PdfFixture pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
+        .Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>")
+        .Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>");
+    return pdf;
+}
+
+TEST(InfoCommand, PrintsTheKeysOfAnAcceptedFile) {
+    const std::string path = OnePage().Version("1.3").WriteTo(TempPath("ok.pdf"));
+    const Result result = RunCli("info " + path);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.out,
+              "file: " + path + "\nversion: 1.3\npages: 1\nencrypted: no\nobjects: 4\n");
+    EXPECT_EQ(result.err, "");
+}
+
+TEST(InfoCommand, RefusesWithTheWindowsLines) {
+    const std::string damaged = OnePage().Version("1.5").WriteTo(TempPath("v15.pdf"));
+    Result result = RunCli("info " + damaged);
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(
+        result.err,
+        "※このファイルは破損しているか未対応の形式です。\nこのファイルは未対応の形式です。\n");
+
+    const std::string encrypted =
+        OnePage().Trailer("/Root 1 0 R /Encrypt 9 0 R").WriteTo(TempPath("encrypted.pdf"));
+    result = RunCli("info " + encrypted);
+    EXPECT_EQ(result.code, 1);
+    EXPECT_NE(result.out.find("encrypted: yes\n"), std::string::npos);
+    EXPECT_NE(result.out.find("pages: 1\n"), std::string::npos);
+    EXPECT_EQ(result.err, "※このファイルは暗号化されているので対応できません。\n");
+
+    result = RunCli("info " + TempPath("missing.pdf"));
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.err.rfind("※このファイルは破損しているか未対応の形式です。\n", 0), 0u);
+}
+
+TEST(InfoCommand, RejectsWrongUsage) {
+    for (const char* args : {"", "info", "info a b", "frobnicate x"})
+        EXPECT_EQ(RunCli(args).code, 2) << args;
+}
+
+}  // namespace
