@@ -13,12 +13,9 @@ struct Result {
 };
 
 Result RunCli(const std::string& args) {
-    const char* cli = std::getenv("PDFEX_CLI");
     const std::string errPath = TempPath("stderr.txt");
     Result result;
-    result.code = RunCommand(
-        std::string(cli != nullptr ? cli : "pdf-excisor-cli") + " " + args + " 2>" + errPath,
-        &result.out);
+    result.code = RunCommand(CliPath() + " " + args + " 2>" + errPath, &result.out);
     result.err = ReadFileBytes(errPath);
     return result;
 }

@@ -164,9 +164,14 @@ std::string ReadFileBytes(const std::string& path) {
 std::string CorpusDir() {
     const char* fromEnv = std::getenv("PDFEX_CORPUS");
     struct stat st {};
-    if (fromEnv != nullptr && ::stat(fromEnv, &st) == 0) return fromEnv;
-    if (::stat("/work/shared/corpus", &st) == 0) return "/work/shared/corpus";
+    for (const char* dir : {fromEnv, PDFEX_CORPUS_DIR, "/work/shared/corpus"})
+        if (dir != nullptr && ::stat(dir, &st) == 0) return dir;
     return "";
+}
+
+std::string CliPath() {
+    const char* fromEnv = std::getenv("PDFEX_CLI");
+    return fromEnv != nullptr ? fromEnv : PDFEX_CLI_PATH;
 }
 
 int RunCommand(const std::string& command, std::string* output) {

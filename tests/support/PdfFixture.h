@@ -77,5 +77,7 @@ std::string TempPath(const std::string& name);
 std::string ReadFileBytes(const std::string& path);
 // Folder of the shared corpus of real files ("" when absent).
 std::string CorpusDir();
+// Path of the built pdf-excisor-cli.
+std::string CliPath();
 // Runs a shell command; returns its exit status and fills `output` with stdout.
 int RunCommand(const std::string& command, std::string* output = nullptr);
