@@ -103,7 +103,15 @@ std::int64_t FindEndMarker(TStream& stream) {
 
 }  // namespace
 
+void TPDFAnalyst::LoadFromStream(std::unique_ptr<TStream> stream) {
+    Clear();
+    Stream_ = std::move(stream);
+    LoadFromStream(*Stream_);
+}
+
 void TPDFAnalyst::LoadFromStream(TStream& stream) {
+    // Every later read goes through Stream_, so only it can be loaded.
+    if (&stream != Stream_.get()) throw EInvalidOperation("ストリームが不正です。");
     if (stream.Size() < 5) Fail("このファイルは壊れています");
     stream.SetPosition(0);
     char header[5];

@@ -61,7 +61,10 @@ class TPDFAnalyst : public TPersistent {
     // Clears the analyst, marks it failed and raises a plain error.
     [[noreturn]] void Fail(const std::string& message);
     void LoadFromFile(const std::string& path);
+    // Loads from the analyst's own stream (the one LoadFromFile opened).
     void LoadFromStream(TStream& stream);
+    // Takes the stream (a memory stream, say) as its own and loads from it.
+    void LoadFromStream(std::unique_ptr<TStream> stream);
 
     // Object access by number.
     bool IsValidNumber(std::int32_t n) const { return n >= 0 && n < ObjectCount_; }
@@ -117,7 +120,7 @@ class TPDFAnalyst : public TPersistent {
     void TestObjectNumber(std::int32_t n);
     void SkipStreamData(TStream& stream, std::int32_t length);
 
-    std::unique_ptr<TFileStream> Stream_;
+    std::unique_ptr<TStream> Stream_;
     std::vector<std::int32_t> Offsets_;
     std::vector<bool> FreeObjects_;
     std::string Version_;

@@ -376,3 +376,18 @@ TEST_F(ObjectAccess, ReadsReferenceLists) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LoadFromStream, LoadsFromAMemoryStreamItOwns) {
+    TPDFAnalyst analyst;
+    analyst.LoadFromStream(std::make_unique<TMemoryStream>(OnePage().Build()));
+    EXPECT_EQ(analyst.PageCount(), 1);
+    TStringList pages;
+    analyst.GetPageList(&pages);
+    EXPECT_EQ(pages, TStringList{"3"});
+    TMemoryStream foreign(OnePage().Build());
+    EXPECT_THROW(analyst.LoadFromStream(foreign), EInvalidOperation);
+}
+
+}  // namespace
