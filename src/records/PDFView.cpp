@@ -1,0 +1,42 @@
+#include "records/PDFView.h"
+
+void TPDFOpenAction::Assign(const TPersistent& Source) {
+    const auto* source = dynamic_cast<const TPDFOpenAction*>(&Source);
+    if (source == nullptr) return;
+    Zoom = source->Zoom;
+    DestType = source->DestType;
+}
+
+void TPDFViewerPreferences::SetValues(bool HideToolbar, bool HideMenubar, bool HideWindowUI,
+                                      bool FitWindow, bool CenterWindow, bool DirectionR2L,
+                                      bool DisplayDocTitle, std::uint8_t NonFullScreenPageMode) {
+    this->HideToolbar = HideToolbar;
+    this->HideMenubar = HideMenubar;
+    this->HideWindowUI = HideWindowUI;
+    this->FitWindow = FitWindow;
+    this->CenterWindow = CenterWindow;
+    this->DirectionR2L = DirectionR2L;
+    this->DisplayDocTitle = DisplayDocTitle;
+    this->NonFullScreenPageMode = NonFullScreenPageMode;
+}
+
+void TPDFViewerPreferences::Assign(const TPersistent& Source) {
+    const auto* source = dynamic_cast<const TPDFViewerPreferences*>(&Source);
+    if (source == nullptr) return;
+    SetValues(source->HideToolbar, source->HideMenubar, source->HideWindowUI, source->FitWindow,
+              source->CenterWindow, source->DirectionR2L, source->DisplayDocTitle,
+              source->NonFullScreenPageMode);
+}
+
+TPDFDocView::TPDFDocView()
+    : ViewerPreferences_(std::make_unique<TPDFViewerPreferences>()),
+      OpenAction_(std::make_unique<TPDFOpenAction>()) {}
+
+void TPDFDocView::Assign(const TPersistent& Source) {
+    const auto* source = dynamic_cast<const TPDFDocView*>(&Source);
+    if (source == nullptr) return;
+    PageLayout = source->PageLayout;
+    PageMode = source->PageMode;
+    ViewerPreferences_->Assign(*source->ViewerPreferences_);
+    OpenAction_->Assign(*source->OpenAction_);
+}
