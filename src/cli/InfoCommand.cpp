@@ -4,7 +4,9 @@
 
 #include "Commands.h"
 #include "analysis/PDFAnalyst.h"
+#include "platform/CodePage.h"
 #include "platform/Errors.h"
+#include "records/PDFInfo.h"
 
 namespace cli {
 
@@ -12,6 +14,25 @@ namespace {
 
 void PrintLine(const char* key, const std::string& value) {
     std::cout << key << ": " << value << '\n';
+}
+
+// The document information fields that are set, texts as UTF-8.
+void PrintDocInfo(TPDFAnalyst& analyst) {
+    TPDFDocInfo info;
+    info.LoadFromAnalyst(&analyst, true);
+    const std::pair<const char*, const std::string&> fields[] = {
+        {"title", info.Title()},
+        {"subject", info.Subject()},
+        {"author", info.Author()},
+        {"keywords", info.Keywords()},
+        {"creator", info.Creator()},
+        {"producer", info.Producer()},
+        {"creation-date", info.CreationDate()},
+        {"mod-date", info.ModDate()},
+    };
+    for (const auto& [key, value] : fields)
+        if (!value.empty()) PrintLine(key, LocalToUtf8(value));
+    if (info.Trapped()) PrintLine("trapped", "yes");
 }
 
 }  // namespace
@@ -34,6 +55,7 @@ int RunInfo(const std::vector<std::string>& args) {
     PrintLine("pages", std::to_string(analyst.PageCount()));
     PrintLine("encrypted", analyst.Encrypted() ? "yes" : "no");
     PrintLine("objects", std::to_string(analyst.ObjectCount()));
+    PrintDocInfo(analyst);
     std::cout.flush();
     if (analyst.Encrypted()) {
         std::cerr << kEncryptedLine << '\n';
