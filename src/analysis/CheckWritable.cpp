@@ -8,7 +8,8 @@
 void CheckWritable(const std::string& fileName) {
     if (!FileExists(fileName)) return;
     if (IsReadOnlyFile(fileName))
-        throw EFCreateError(fileName + "\n指定されたファイルは読み込み専用です。上書き出来ません。");
+        throw EFCreateError(fileName +
+                            "\n指定されたファイルは読み込み専用です。上書き出来ません。");
     // Another holder's lock (the analyst's on the open source file included)
     // makes the exclusive lock fail, like a sharing violation on Windows.
     if (!CanOpenForExclusiveWrite(fileName))

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "DeleteCommand.h"
 
 namespace {
 
@@ -22,5 +23,6 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "info") return cli::RunInfo(args);
+    if (command == "delete") return cli::RunDelete(args);
     return Usage();
 }

@@ -87,7 +87,8 @@ void TMemoryStream::Clear() {
 
 // ---- TFileStream ---------------------------------------------------------
 
-TFileStream::TFileStream(const std::string& path, Mode mode) : path_(path), mode_(mode) {
+TFileStream::TFileStream(const std::string& path, Mode mode)
+    : path_(path), mode_(mode == Mode::CreateNew ? Mode::Create : mode) {
     if (mode == Mode::OpenRead) {
         fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         struct stat st {};
@@ -105,7 +106,8 @@ TFileStream::TFileStream(const std::string& path, Mode mode) : path_(path), mode
         begin_ = cur_ = end_ = buffer_.data();
     } else {
         // Truncate only once the lock is ours, so a file in use stays whole.
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        const int exclusive = mode == Mode::CreateNew ? O_EXCL : 0;
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | exclusive | O_CLOEXEC, 0666);
         if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd_, 0) != 0) {
             const std::string reason = SystemReason();
             if (fd_ >= 0) ::close(fd_);

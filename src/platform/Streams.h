@@ -98,7 +98,8 @@ class TMemoryStream final : public TStream {
 // lock. Both read and write go through a large buffer.
 class TFileStream final : public TStream {
   public:
-    enum class Mode { OpenRead, Create };
+    // CreateNew is Create that fails when a file of that name exists.
+    enum class Mode { OpenRead, Create, CreateNew };
     // Raises EFOpenError (OpenRead) or EFCreateError (Create) on failure.
     TFileStream(const std::string& path, Mode mode);
     ~TFileStream() override;

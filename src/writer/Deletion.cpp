@@ -1,0 +1,41 @@
+#include "writer/Deletion.h"
+
+#include <algorithm>
+
+#include "analysis/PDFAnalyst.h"
+#include "records/PDFInfo.h"
+
+TPageRangeCheck CheckPageRange(std::string_view firstText, std::string_view lastText,
+                               std::int32_t pageCount) {
+    // A text that is not an integer reads as -1, so a typed -1 counts as
+    // not an integer too.
+    const std::int32_t a = TokenToIntDef(firstText, -1);
+    const std::int32_t b = TokenToIntDef(lastText, -1);
+    TPageRangeCheck check;
+    if (a == -1 || b == -1) {
+        check.Message = "整数値ではない値が含まれています。";
+    } else if (a < 1 || b < 1) {
+        check.Message = "ページ番号が小さすぎます。";
+    } else if (a > pageCount || b > pageCount) {
+        check.Message = "ページ番号が大きすぎます。";
+    } else {
+        check.First = std::min(a, b);
+        check.Last = std::max(a, b);
+        if (check.First == 1 && check.Last == pageCount)
+            check.Message = "すべてのページを削除することはできません。";
+    }
+    return check;
+}
+
+void RunDeletion(TPDFAnalyst& analyst, const std::string& outputFileName, std::int32_t rangeFirst,
+                 std::int32_t rangeLast, const bool* stopFlag, const TPDFProgressProc& progress,
+                 const TDeletionOptions& options) {
+    TPDFDocInfo info;
+    TPDFExcisor writer;
+    info.LoadFromAnalyst(&analyst, true);
+    writer.DocInfo().Assign(info);
+    writer.PageBookmarks = options.PageBookmarks;
+    writer.Beep = options.Beep;
+    writer.EscapePressed = options.EscapePressed;
+    writer.Execute(analyst, outputFileName, rangeFirst, rangeLast, stopFlag, progress);
+}

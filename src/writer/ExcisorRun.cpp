@@ -1,0 +1,47 @@
+// The middle of a run: the kept pages, the collection and numbering of the
+// objects they need, the page objects and the transfer of the rest.
+
+#include "writer/ExcisorRun.h"
+
+#include "analysis/PDFAnalyst.h"
+#include "platform/MulDiv.h"
+#include "records/PDFTypes.h"
+
+TExcisorRun::TExcisorRun(TPDFExcisor& writer, TPDFAnalyst& analyst, TStream& output)
+    : Writer(writer),
+      Analyst(analyst),
+      Source(*analyst.Stream()),
+      Output(output),
+      Table(*writer.ObjMemManager_),
+      Known(static_cast<std::size_t>(std::max(analyst.ObjectCount(), 0)), 0),
+      LookupVisits(Known.size(), 0) {}
+
+TExcisorRun::~TExcisorRun() = default;
+
+bool TExcisorRun::WritePagesAndObjects(std::int32_t firstPage, std::int32_t lastPage,
+                                       const bool* stopFlag, const TPDFProgressProc& progress) {
+    const std::vector<std::int32_t> keptPages = KeptPageList(firstPage, lastPage);
+    TransferTable = keptPages;
+    KeptCount = keptPages.size();
+    for (const std::int32_t page : keptPages) Known[static_cast<std::size_t>(page)] = 1;
+    for (const std::int32_t page : keptPages) CollectPageObjects(page);
+    RemoveDuplicates();
+    NumberTransferTable();
+
+    const auto n = static_cast<std::int32_t>(TransferTable.size());
+    const auto k = static_cast<std::int32_t>(KeptCount);
+    for (std::int32_t m = 0; m < k; ++m) {
+        if (Writer.PageBookmarks)
+            AddPageBookmark(m, keptPages[static_cast<std::size_t>(m)],
+                            KeptPageNumbers[static_cast<std::size_t>(m)]);
+        WritePage(keptPages[static_cast<std::size_t>(m)]);
+    }
+    for (std::int32_t h = k; h < n; ++h) {
+        TransferObject(TransferTable[static_cast<std::size_t>(h)]);
+        if (progress) progress(0, 100, MulDiv(h, 100, n), false);
+        // Escape is asked first and every time, as its state is cleared by asking.
+        const bool escape = Writer.EscapePressed && Writer.EscapePressed();
+        if (escape || (stopFlag != nullptr && *stopFlag)) return true;
+    }
+    return false;
+}

@@ -1,0 +1,377 @@
+// Which source objects the kept pages need, their output numbers, and the
+// copy of each one with its references rewritten. Objects are handled as
+// token sequences; a reference is recognised by its shape "n g R".
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <string_view>
+
+#include "analysis/PDFAnalyst.h"
+#include "platform/Errors.h"
+#include "platform/Lists.h"
+#include "platform/Streams.h"
+#include "records/PDFTypes.h"
+#include "writer/ExcisorRun.h"
+
+namespace {
+
+// Stretches at least this long (stream data) are copied from file to file
+// in the kernel; shorter ones go through a small buffer.
+constexpr std::int64_t kBlockCopyThreshold = 64 * 1024;
+
+constexpr std::string_view kEndStream = "endstream";
+// Appended to a page value so that its scan and copy end like an object's.
+constexpr std::string_view kValueEnd = "\nendobj\n";
+
+// For each prefix length of "endstream", the length of its longest proper
+// border, so that the search never steps back in the stream.
+constexpr std::array<std::size_t, kEndStream.size()> MakeEndStreamBorders() {
+    std::array<std::size_t, kEndStream.size()> borders{};
+    std::size_t k = 0;
+    for (std::size_t i = 1; i < kEndStream.size(); ++i) {
+        while (k > 0 && kEndStream[i] != kEndStream[k]) k = borders[k - 1];
+        if (kEndStream[i] == kEndStream[k]) ++k;
+        borders[i] = k;
+    }
+    return borders;
+}
+constexpr auto kEndStreamBorders = MakeEndStreamBorders();
+
+bool StartsReferenceTest(const std::string& token) {
+    return token[0] >= '1' && token[0] <= '9';
+}
+
+bool IsRegularByte(int byte) {
+    return byte >= 0 && !IsPDFDelimiter(byte);
+}
+
+// True when "endstream" follows `position`, after any white space.
+bool EndStreamFollows(TStream& stream, std::int64_t position) {
+    if (position > stream.Size()) return false;
+    stream.SetPosition(position);
+    int byte = stream.ReadByte();
+    while (IsPDFWhiteSpace(byte)) byte = stream.ReadByte();
+    for (const char expected : kEndStream) {
+        if (byte != static_cast<unsigned char>(expected)) return false;
+        byte = stream.ReadByte();
+    }
+    return true;
+}
+
+// The position of the first "endstream" at or after `from`, or -1.
+std::int64_t FindEndStream(TStream& stream, std::int64_t from) {
+    stream.SetPosition(from);
+    std::size_t matched = 0;
+    for (int byte = stream.ReadByte(); byte >= 0; byte = stream.ReadByte()) {
+        while (matched > 0 && byte != static_cast<unsigned char>(kEndStream[matched]))
+            matched = kEndStreamBorders[matched - 1];
+        if (byte == static_cast<unsigned char>(kEndStream[matched])) ++matched;
+        if (matched == kEndStream.size())
+            return stream.Position() - static_cast<std::int64_t>(kEndStream.size());
+    }
+    return -1;
+}
+
+void AppendValueEnd(TMemoryStream& value) {
+    value.SetPosition(value.Size());
+    value.WriteText(kValueEnd);
+    value.SetPosition(0);
+}
+
+}  // namespace
+
+// ---- Collection ------------------------------------------------------------
+
+std::vector<std::int32_t> TExcisorRun::KeptPageList(std::int32_t firstPage, std::int32_t lastPage) {
+    TStringList pages;
+    Analyst.GetPageList(&pages);
+    std::vector<std::int32_t> kept;
+    for (std::int32_t i = 0; i < Analyst.PageCount(); ++i) {
+        const std::int32_t d = i + 1;
+        if (d >= firstPage && d <= lastPage) continue;
+        kept.push_back(TokenToIntDef(ItemAt(pages, i), -1));
+        KeptPageNumbers.push_back(d);
+    }
+    return kept;
+}
+
+void TExcisorRun::CollectPageObjects(std::int32_t page) {
+    Candidates.clear();
+    if (const auto resources = FindPageResources(page)) {
+        AppendValueEnd(*resources);
+        ScanReferences(*resources, Candidates);
+    }
+    if (const auto contents = FindPageContents(page)) {
+        AppendValueEnd(*contents);
+        ScanReferences(*contents, Candidates);
+    }
+    CollectCandidates(Candidates);
+}
+
+void TExcisorRun::ScanReferences(TMemoryStream& value, std::vector<std::int32_t>& candidates) {
+    ScanText(value, candidates, true);
+}
+
+// Appends each candidate that is new and, before the next candidate, all
+// that it reaches: depth-first pre-order, as a recursion would, with an
+// explicit stack so that long reference chains cannot exhaust the call
+// stack. A number met again is skipped: it was appended and scanned already,
+// and every object it refers to was appended then.
+void TExcisorRun::CollectCandidates(std::vector<std::int32_t>& candidates) {
+    RemoveKnown(candidates);
+    Pending.assign(candidates.rbegin(), candidates.rend());
+    std::vector<std::int32_t> found;
+    while (!Pending.empty()) {
+        const std::int32_t n = Pending.back();
+        Pending.pop_back();
+        if (Known[static_cast<std::size_t>(n)]) continue;
+        TransferTable.push_back(n);
+        Known[static_cast<std::size_t>(n)] = 1;
+        found.clear();
+        CollectObject(n, found);
+        RemoveKnown(found);
+        Pending.insert(Pending.end(), found.rbegin(), found.rend());
+    }
+}
+
+// Scans source object n for references. An object whose entry is free or
+// that no section defined has no bytes in the file: it is written as null
+// and nothing is collected through it.
+void TExcisorRun::CollectObject(std::int32_t n, std::vector<std::int32_t>& found) {
+    if (!Analyst.HasObjectData(n)) return;
+    const TPositionGuard guard(Source);
+    Source.SetPosition(Analyst.Offsets()[static_cast<std::size_t>(n)]);
+    ScanText(Source, found, false);
+}
+
+// Numbers compared as integers: every candidate is the canonical decimal
+// text of a valid object number, so this equals comparing the texts.
+void TExcisorRun::RemoveKnown(std::vector<std::int32_t>& candidates) const {
+    std::erase_if(candidates,
+                  [this](std::int32_t n) { return Known[static_cast<std::size_t>(n)]; });
+}
+
+// Keeps the first occurrence of each number, order unchanged. The kept pages
+// stay as they are: a page object that the source page tree lists twice is
+// written as two page objects, and references to it name the first.
+void TExcisorRun::RemoveDuplicates() {
+    std::vector<std::uint8_t> seen(static_cast<std::size_t>(Analyst.ObjectCount()), 0);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < TransferTable.size(); ++i) {
+        const std::int32_t n = TransferTable[i];
+        const bool page = i < KeptCount;
+        if (!page && seen[static_cast<std::size_t>(n)]) continue;
+        seen[static_cast<std::size_t>(n)] = 1;
+        TransferTable[kept++] = n;
+    }
+    TransferTable.resize(kept);
+}
+
+// The source object at table index i becomes output object i + NumberBase;
+// a number listed twice maps to its first index.
+void TExcisorRun::NumberTransferTable() {
+    OutputNumbers.assign(static_cast<std::size_t>(Analyst.ObjectCount()), -1);
+    for (std::size_t i = 0; i < TransferTable.size(); ++i) {
+        std::int32_t& number = OutputNumbers[static_cast<std::size_t>(TransferTable[i])];
+        if (number == -1) number = static_cast<std::int32_t>(i) + Writer.NumberBase;
+    }
+}
+
+std::int32_t TExcisorRun::MapObjectNumber(std::int32_t n) const {
+    return Analyst.IsValidNumber(n) ? OutputNumbers[static_cast<std::size_t>(n)] : -1;
+}
+
+// ---- The shared token rules -----------------------------------------------
+
+TExcisorRun::TReferenceTest TExcisorRun::ReadReferenceTail(TStream& stream) {
+    ReadToken(stream, Token2);
+    if (Token2 == "endobj") return TReferenceTest::EndOfText;
+    ReadToken(stream, Token3);
+    if (Token3 == "endobj") return TReferenceTest::EndOfText;
+    std::int32_t generation = -1;
+    return TryTokenToInt(Token2, generation) && generation != -1 && Token3 == "R"
+               ? TReferenceTest::Reference
+               : TReferenceTest::NoReference;
+}
+
+// Appends the object numbers of the valid references up to "endobj", except
+// those named right after /Parent. A read error inside a reference test ends
+// the scan quietly; elsewhere only when `quiet`.
+void TExcisorRun::ScanText(TStream& stream, std::vector<std::int32_t>& candidates, bool quiet) {
+    std::int32_t length = 0;
+    bool afterParent = false;
+    try {
+        for (;;) {
+            ReadToken(stream, Token);
+            if (Token == "%") {
+                SkipLine(stream);  // a comment is no token for the /Parent rule
+                continue;
+            }
+            if (StartsReferenceTest(Token)) {
+                const bool parentBefore = afterParent;
+                afterParent = false;
+                const std::int64_t afterNumber = stream.Position();
+                TReferenceTest test;
+                try {
+                    test = ReadReferenceTail(stream);
+                } catch (const EReadError&) {
+                    return;
+                }
+                if (test == TReferenceTest::EndOfText) return;
+                const std::int32_t n = TokenToIntDef(Token, -1);
+                if (test == TReferenceTest::Reference && Analyst.IsValidNumber(n) &&
+                    !parentBefore) {
+                    candidates.push_back(n);
+                    continue;
+                }
+                stream.SetPosition(afterNumber);
+                continue;
+            }
+            afterParent = Token == "/Parent";
+            if (Token == "(") {
+                SkipString(stream);
+            } else if (Token == "/Length") {
+                length = Analyst.ReadIntegerValue(stream);
+            } else if (Token == "stream") {
+                SkipStreamData(stream, length);
+            } else if (Token == "endobj") {
+                return;
+            }
+        }
+    } catch (const EReadError&) {
+        if (!quiet) throw;
+    }
+}
+
+// Writes the text at the stream's position to Output with every valid
+// reference renumbered and every comment removed. Bytes go out in stretches:
+// `pending` is the first byte not yet written, `mark` the end of the
+// previous step; a stretch is written only where something is dropped or
+// replaced, and at the end.
+void TExcisorRun::CopyText(TStream& stream, TCopyEnd end) {
+    std::int64_t pending = stream.Position();
+    std::int64_t mark = pending;
+    bool lastRegular = false;  // the last byte kept is part of a regular token
+    std::int32_t length = 0;
+    auto finish = [&] {
+        CopyThrough(stream, pending, end == TCopyEnd::AtLastMark ? mark : stream.Position());
+    };
+    for (;;) {
+        ReadToken(stream, Token);
+        if (Token == "%") {
+            CopyThrough(stream, pending, mark);
+            SkipLine(stream);
+            pending = mark = stream.Position();
+            // Dropping the comment with the white space around it must not
+            // join two tokens into one.
+            const int next = stream.ReadByte();
+            if (next >= 0) stream.StepBack();
+            if (lastRegular && IsRegularByte(next)) Output.WriteText(" ");
+            continue;
+        }
+        if (StartsReferenceTest(Token)) {
+            const std::int64_t afterNumber = stream.Position();
+            const std::int64_t numberStart = afterNumber - static_cast<std::int64_t>(Token.size());
+            TReferenceTest test;
+            try {
+                test = ReadReferenceTail(stream);
+            } catch (const EReadError&) {
+                CopyThrough(stream, pending, mark);
+                return;
+            }
+            if (test == TReferenceTest::EndOfText) return finish();
+            const std::int32_t n = TokenToIntDef(Token, -1);
+            if (test == TReferenceTest::Reference && Analyst.IsValidNumber(n)) {
+                CopyThrough(stream, pending, numberStart);
+                WriteReference(MapObjectNumber(n));
+                pending = mark = stream.Position();
+            } else {
+                stream.SetPosition(afterNumber);
+                mark = afterNumber;
+            }
+            lastRegular = true;
+            continue;
+        }
+        if (Token == "(") {
+            SkipString(stream);
+        } else if (Token == "/Length") {
+            length = Analyst.ReadIntegerValue(stream);
+        } else if (Token == "stream") {
+            SkipStreamData(stream, length);
+        } else if (Token == "endobj") {
+            return finish();
+        }
+        mark = stream.Position();
+        lastRegular = Token != "(" && IsRegularByte(static_cast<unsigned char>(Token.back()));
+    }
+}
+
+// Steps over a stream keyword's line end and the stream data. When
+// "endstream" does not follow where /Length says the data ends, the data
+// ends at the next "endstream": a wrong length must not make binary data
+// pass for tokens.
+void TExcisorRun::SkipStreamData(TStream& stream, std::int32_t length) {
+    if (stream.ReadByteExact() == '\r') stream.ReadByteExact();
+    const std::int64_t dataStart = stream.Position();
+    const std::int64_t dataEnd = dataStart + std::max<std::int32_t>(length, 0);
+    if (length >= 0 && EndStreamFollows(stream, dataEnd)) {
+        stream.SetPosition(dataEnd);
+        return;
+    }
+    const std::int64_t realEnd = FindEndStream(stream, dataStart);
+    stream.SetPosition(realEnd >= 0 ? realEnd : dataEnd);
+}
+
+// Writes the source bytes from..to unchanged; the stream's position is kept.
+void TExcisorRun::CopyThrough(TStream& stream, std::int64_t from, std::int64_t to) {
+    if (to <= from) return;
+    const std::int64_t position = stream.Position();
+    const std::int64_t count = to - from;
+    stream.SetPosition(from);
+    if (count >= kBlockCopyThreshold) {
+        Output.CopyFrom(stream, count);
+    } else {
+        CopyBuffer.resize(static_cast<std::size_t>(count));
+        stream.ReadBuffer(CopyBuffer.data(), CopyBuffer.size());
+        Output.Write(CopyBuffer.data(), CopyBuffer.size());
+    }
+    stream.SetPosition(position);
+}
+
+void TExcisorRun::WriteReference(std::int32_t n) {
+    std::array<char, 24> text{};
+    char* end = std::to_chars(text.data(), text.data() + text.size(), n).ptr;
+    for (const char c : std::string_view(" 0 R")) *end++ = c;
+    Output.Write(text.data(), static_cast<std::size_t>(end - text.data()));
+}
+
+// ---- Copies ----------------------------------------------------------------
+
+void TExcisorRun::CopyRenumbered(TMemoryStream& value) {
+    AppendValueEnd(value);
+    CopyText(value, TCopyEnd::AtLastMark);
+}
+
+void TExcisorRun::TransferObject(std::int32_t n) {
+    const TPositionGuard guard(Source);
+    const bool hasData = Analyst.HasObjectData(n);
+    if (hasData) Source.SetPosition(Analyst.Offsets()[static_cast<std::size_t>(n)]);
+    Table.RecordOffset(Table.Count, Output);
+    if (hasData) SkipObjectHeader(Source);
+    WriteNumberLine(Table.Count + 1, " 0 obj\n");
+    if (hasData)
+        CopyText(Source, TCopyEnd::ThroughEndobj);
+    else
+        Output.WriteText("null\nendobj");
+    Output.WriteText("\n");
+    ++Table.Count;
+    Table.Grow();
+}
+
+void TExcisorRun::WriteNumberLine(std::int64_t value, std::string_view tail) {
+    std::array<char, 24> text{};
+    const char* end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+    Output.Write(text.data(), static_cast<std::size_t>(end - text.data()));
+    Output.WriteText(tail);
+}

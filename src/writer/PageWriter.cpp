@@ -1,0 +1,144 @@
+// One new page object per kept page: its media box, resources and rotation
+// resolved through the page tree's inheritance, and its contents, with the
+// references renumbered.
+
+#include <string>
+
+#include "analysis/PDFAnalyst.h"
+#include "records/PDFTypes.h"
+#include "writer/ExcisorRun.h"
+
+void TExcisorRun::WritePage(std::int32_t page) {
+    const std::int32_t rotation = FindPageRotate(page);
+    std::string box;
+    Analyst.GetMediaBox(page, box);
+    const auto contents = FindPageContents(page);
+    const auto resources = FindPageResources(page);
+    const std::int32_t number = Table.BeginObject(Output);
+    Writer.KidList_.push_back(std::to_string(number));
+    WriteLine("<<");
+    WriteLine("/Type /Page");
+    WriteLine("/Parent 2 0 R");
+    if (!box.empty()) WriteLine("/MediaBox " + box);
+    if (resources) {
+        Output.WriteText("/Resources ");
+        CopyRenumbered(*resources);
+        WriteLine("");
+    }
+    if (contents) {
+        Output.WriteText("/Contents ");
+        CopyRenumbered(*contents);
+        WriteLine("");
+    }
+    WriteLine("/Rotate " + std::to_string(rotation));
+    WriteLine(">>");
+    Table.EndObject(Output);
+}
+
+std::unique_ptr<TMemoryStream> TExcisorRun::FindPageResources(std::int32_t n) {
+    const auto value = FindPageKey(n, TPageKey::Resources);
+    return value ? ValueStream(*value) : nullptr;
+}
+
+std::unique_ptr<TMemoryStream> TExcisorRun::FindPageContents(std::int32_t n) {
+    const auto value = FindPageKey(n, TPageKey::Contents);
+    return value ? ValueStream(*value) : nullptr;
+}
+
+std::int32_t TExcisorRun::FindPageRotate(std::int32_t n) {
+    const auto value = FindPageKey(n, TPageKey::Rotate);
+    return value ? value->Rotate : 0;
+}
+
+// The key lookup of object n and, for the inherited keys, of its ancestors
+// along /Parent. A loop in the chain ends the search; an object without
+// bytes in the file (free, or never defined) gives nothing.
+std::optional<TExcisorRun::TNodeValue> TExcisorRun::FindPageKey(std::int32_t n, TPageKey key) {
+    if (++LookupEpoch == 0) {
+        std::fill(LookupVisits.begin(), LookupVisits.end(), 0);
+        LookupEpoch = 1;
+    }
+    while (Analyst.HasObjectData(n) && LookupVisits[static_cast<std::size_t>(n)] != LookupEpoch) {
+        LookupVisits[static_cast<std::size_t>(n)] = LookupEpoch;
+        const TNodeValue& value = LookUpKey(n, key);
+        if (value.Found) return value;
+        if (key == TPageKey::Contents || value.Parent == -1) break;
+        n = value.Parent;
+    }
+    return std::nullopt;
+}
+
+// What object n alone says about the key. Remembered, because every page
+// under a node asks the node again; without that, pages inheriting from a
+// node with thousands of kids would cost time quadratic in the page count.
+const TExcisorRun::TNodeValue& TExcisorRun::LookUpKey(std::int32_t n, TPageKey key) {
+    auto& cache = KeyCache[static_cast<std::size_t>(key)];
+    const auto found = cache.find(n);
+    if (found != cache.end()) return found->second;
+    return cache.emplace(n, ScanNodeForKey(n, key)).first->second;
+}
+
+TExcisorRun::TNodeValue TExcisorRun::ScanNodeForKey(std::int32_t n, TPageKey key) {
+    static constexpr const char* kKeyNames[] = {"/Resources", "/Contents", "/Rotate"};
+    const char* const name = kKeyNames[static_cast<std::size_t>(key)];
+    const bool inherited = key != TPageKey::Contents;
+    const TPositionGuard guard(Source);
+    Source.SetPosition(Analyst.Offsets()[static_cast<std::size_t>(n)]);
+    TNodeValue value;
+    std::int32_t length = 0;
+    for (;;) {
+        ReadToken(Source, Token);
+        if (Token == "%") {
+            SkipLine(Source);
+        } else if (Token == "(") {
+            SkipString(Source);
+        } else if (inherited && Token == "/Parent") {
+            ReadToken(Source, Token);
+            value.Parent = TokenToIntDef(Token, -1);
+        } else if (Token == name) {
+            TakeValueBounds(key, value);
+            value.Found = true;
+            return value;
+        } else if (Token == "/Length") {
+            length = Analyst.ReadIntegerValue(Source);
+        } else if (Token == "stream") {
+            SkipStreamData(Source, length);
+        } else if (Token == "endobj") {
+            return value;
+        }
+    }
+}
+
+// Reads the value after the key: a whole dictionary (resources) or array
+// (contents), or a reference. A rotation given by reference is resolved to
+// the integer it names, as a viewer does.
+void TExcisorRun::TakeValueBounds(TPageKey key, TNodeValue& value) {
+    if (key == TPageKey::Rotate) {
+        value.Rotate = Analyst.ReadIntegerValue(Source);
+        return;
+    }
+    const char* const open = key == TPageKey::Resources ? "<" : "[";
+    ReadToken(Source, Token);
+    if (Token == open) {
+        Source.StepBack();
+        value.Start = Source.Position();
+        if (key == TPageKey::Resources)
+            SkipDictionary(Source);
+        else
+            SkipArray(Source);
+    } else {
+        value.Start = Source.Position() - static_cast<std::int64_t>(Token.size());
+        do {
+            ReadToken(Source, Token);
+        } while (Token != "R");
+    }
+    value.End = Source.Position();
+}
+
+std::unique_ptr<TMemoryStream> TExcisorRun::ValueStream(const TNodeValue& value) {
+    const TPositionGuard guard(Source);
+    std::string bytes(static_cast<std::size_t>(value.End - value.Start), '\0');
+    Source.SetPosition(value.Start);
+    Source.ReadBuffer(bytes.data(), bytes.size());
+    return std::make_unique<TMemoryStream>(bytes);
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Helpers of the writer tests: running a deletion on a fixture, the expected
+// cross-reference table of an expected body, and the independent checkers.
+
+#include <string>
+
+#include "PdfFixture.h"
+#include "writer/Deletion.h"
+
+// Loads `source`, writes `output` without pages first..last and returns the
+// output's bytes.
+std::string DeletePages(const std::string& source, const std::string& output, int first, int last,
+                        const TDeletionOptions& options = {});
+
+// The file a run writes after `body` (header through the information
+// dictionary): the cross-reference table with the offsets of the objects
+// 1..count found in `body`, and the trailer.
+std::string ExpectedTail(const std::string& body, int count);
+
+// A five-page source: catalog 1, page tree 2 with an inherited media box,
+// pages 3..7 sharing font 8, contents 9..13 ("Page 1" .. "Page 5").
+PdfFixture FivePages();
+std::string FivePageContent(int page);
+
+// qpdf --check: its exit status (0 clean, 3 warnings, 2 errors) and output.
+int QpdfCheck(const std::string& path, std::string* report = nullptr);
+// pdftotext of one page.
+std::string PageText(const std::string& path, int page);
+// Runs the command line program with `args`; stderr is returned in `err`.
+int RunCli(const std::string& args, std::string* err = nullptr);
