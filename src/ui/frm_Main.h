@@ -1,0 +1,86 @@
+#pragma once
+// The main window: shows the path and page count of the open PDF file,
+// refuses encrypted and unreadable files with a line of text, opens files
+// from the open dialog or dropped on it (shortcuts resolved), runs the
+// deletion command, and remembers its screen position in the settings file.
+
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+#include "ui/Controls.h"
+#include "ui/FileDialogs.h"
+
+class QLabel;
+class QLineEdit;
+class QUrl;
+class TPDFAnalyst;
+class TfrmProg;
+
+inline constexpr char MainTitle[] = "PDF Excisor v1.20";
+
+class TfrmMain : public QWidget {
+    Q_OBJECT
+  public:
+    // Reads its position from `settingsFile` (FormCreate).
+    explicit TfrmMain(QString settingsFile);
+    ~TfrmMain() override;  // FormDestroy
+
+    // The progress dialog the program created right after this window.
+    void AttachProgressDialog(TfrmProg& dialog) { frmProg = &dialog; }
+    TfrmProg* ProgressDialog() const { return frmProg; }
+
+    // The one way a file is opened: by the open dialog and by a drop.
+    void OpenDocument(const QString& path);
+
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    // The deletion command.
+    void SpeedButton3Click();
+    // Opens the first of the dropped files, the window disabled meanwhile.
+    void WMDropFiles(const QList<QUrl>& urls);
+
+    QLabel* Label2;
+    QLineEdit* Edit1;
+    TSpeedButton* SpeedButton1;
+    QLabel* Panel1;
+    QLabel* Label1;
+    TSpeedButton* SpeedButton3;
+    TSpeedButton* SpeedButton2;
+
+    std::unique_ptr<TFileDialog> OpenDialog;
+    std::unique_ptr<TFileDialog> SaveDialog;
+    std::unique_ptr<TPDFAnalyst> Analyst;
+    bool CancelRequested = false;
+    std::int32_t RangeFirst = 0;
+    std::int32_t RangeLast = 0;
+    std::int32_t RangeAccepted = 0;
+
+    // Where errors of the window's commands are reported.
+    TErrorBox ErrorBox = ShowErrorBox;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+  private:
+    void FormCreate();
+    void FormClose();
+    void ShowRefusal(const char* message);
+    void RunWriter(const QString& outputFile);
+
+    const QString SettingsFile;
+    TfrmProg* frmProg = nullptr;
+    // A deletion request is under way (range dialog, save dialog or the
+    // writer): opening another file or closing would pull the analyst from
+    // under it.
+    bool Busy = false;
+};
+
+// The progress callback of a deletion run: lets waiting events run, shows
+// the position, and hides the dialog on the final call.
+void UpdateProgress(TfrmProg& dialog, std::int32_t min, std::int32_t max, std::int32_t position,
+                    bool finished);

@@ -1,0 +1,44 @@
+#pragma once
+// The progress dialog: shows how far a deletion run has come and offers the
+// stop button. Created once, hidden, right after the main window; a run
+// shows it and the writer's final progress call hides it again. It has no
+// close button and ignores close requests: only the program ends it.
+
+#include <QDialog>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class TfrmMain;
+
+class TfrmProg : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TfrmProg(TfrmMain& owner);
+    ~TfrmProg() override;
+
+    QProgressBar* ProgressBar1;
+    QLabel* Label1;
+    QPushButton* Button1;
+
+    // The stop action: asks the running writer to stop, nothing else.
+    void Button1Click();
+    // True when Escape was pressed anywhere in the program while the dialog
+    // was shown, since the last call.
+    bool TakeEscapePress();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void FormCreate();
+
+    TfrmMain& Owner;
+    bool EscapePressed = false;
+    bool WatchingKeys = false;
+};

@@ -1,0 +1,16 @@
+// The window program: the main window, then the progress dialog (hidden),
+// then the message loop until the main window closes. No arguments are read.
+
+#include "ui/Application.h"
+#include "ui/Settings.h"
+#include "ui/frm_Main.h"
+#include "ui/frm_Prog.h"
+
+int main(int argc, char** argv) {
+    TApplication application(argc, argv);
+    TfrmMain frmMain(DefaultSettingsFile());
+    TfrmProg frmProg(frmMain);
+    frmMain.AttachProgressDialog(frmProg);
+    frmMain.show();
+    return application.exec();
+}

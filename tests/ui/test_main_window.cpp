@@ -1,0 +1,370 @@
+// The main window on the offscreen platform: its controls, opening files by
+// the open dialog and by drops (files, shortcuts, folders), refusals, and
+// the settings file.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFontInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+#include <filesystem>
+#include <fstream>
+
+#include "GuiTestSupport.h"
+#include "LinkWriter.h"
+#include "PdfFixture.h"
+#include "analysis/PDFAnalyst.h"
+#include "platform/Files.h"
+#include "ui/Pictures.h"
+#include "ui/Settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+struct Shown {
+    QString edit, title, panel, refusal;
+    bool refusalVisible = false;
+    bool deleteEnabled = false;
+    bool analyst = false;
+    bool operator==(const Shown&) const = default;
+};
+
+Shown Observe(const TfrmMain& w) {
+    // A hidden Label1 may keep its last text; only a shown one says anything.
+    return {w.Edit1->text(),       w.windowTitle(),
+            w.Panel1->text(),      w.Label1->isHidden() ? QString() : w.Label1->text(),
+            !w.Label1->isHidden(), w.SpeedButton3->isEnabled(),
+            w.Analyst != nullptr};
+}
+
+std::ostream& operator<<(std::ostream& out, const Shown& s) {
+    return out << "{edit=" << s.edit.toStdString() << " title=" << s.title.toStdString()
+               << " panel=" << s.panel.toStdString() << " refusal=" << s.refusal.toStdString()
+               << (s.refusalVisible ? " (shown)" : " (hidden)") << " delete=" << s.deleteEnabled
+               << " analyst=" << s.analyst << "}";
+}
+
+// Drags `files` onto the window and drops them, as the desktop does.
+void Drop(TfrmMain& window, const QStringList& files) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& f : files) urls << QUrl::fromLocalFile(f);
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+}
+
+const QString kTitle = QStringLiteral("PDF Excisor v1.20");
+const QString kNoCount = QStringLiteral("全ページ数 : ");
+const QString kDamaged = QStringLiteral("※このファイルは破損しているか未対応の形式です。");
+const QString kEncrypted = QStringLiteral("※このファイルは暗号化されているので対応できません。");
+
+}  // namespace
+
+TEST(MainWindow, HasItsControlsWhereTheyBelong) {
+    MainWindowUnderTest t;
+    TfrmMain& w = *t.Main;
+    EXPECT_EQ(w.windowTitle(), kTitle);
+    EXPECT_EQ(w.size(), QSize(428, 140));
+    EXPECT_EQ(w.minimumSize(), w.maximumSize()) << "not resizable";
+    EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(w.acceptDrops());
+
+    const struct {
+        QWidget* control;
+        QRect geometry;
+        QString text;
+        bool visible;
+        bool enabled;
+    } controls[] = {
+        {w.Label2, {8, 8, 81, 12}, QStringLiteral("PDFファイル名 :"), true, true},
+        {w.Edit1, {8, 32, 337, 20}, "", true, true},
+        {w.SpeedButton1, {352, 32, 23, 22}, "", true, true},
+        {w.Panel1, {216, 56, 129, 17}, kNoCount, true, true},
+        {w.Label1, {8, 80, 287, 12}, "", false, true},
+        {w.SpeedButton3, {160, 104, 145, 25}, QStringLiteral("ページを指定して削除"), true, false},
+        {w.SpeedButton2, {333, 104, 89, 25}, QStringLiteral("キャンセル"), true, true},
+    };
+    for (const auto& c : controls) {
+        SCOPED_TRACE(c.control->objectName().toStdString());
+        EXPECT_EQ(c.control->pos(), c.geometry.topLeft());
+        // Labels may only grow, to keep their text whole.
+        if (qobject_cast<QLabel*>(c.control) != nullptr) {
+            EXPECT_GE(c.control->width(), c.geometry.width());
+            EXPECT_GE(c.control->height(), c.geometry.height());
+            EXPECT_LE(c.control->height(), c.geometry.height() + 4);
+        } else {
+            EXPECT_EQ(c.control->size(), c.geometry.size());
+        }
+        EXPECT_EQ(!c.control->isHidden(), c.visible);
+        EXPECT_EQ(c.control->isEnabled(), c.enabled);
+        if (auto* label = qobject_cast<QLabel*>(c.control)) {
+            EXPECT_EQ(label->text(), c.text);
+        }
+        if (auto* button = qobject_cast<TSpeedButton*>(c.control)) {
+            EXPECT_EQ(button->text(), c.text);
+        }
+    }
+    EXPECT_TRUE(w.Edit1->isReadOnly());
+    EXPECT_EQ(w.SpeedButton1->toolTip(), QStringLiteral("ファイルを開く"));
+    EXPECT_EQ(w.SpeedButton1->focusPolicy(), Qt::NoFocus);
+
+    EXPECT_EQ(w.OpenDialog->Filter, QStringLiteral("PDF - Portable Document Format (*.pdf)"));
+    EXPECT_EQ(w.SaveDialog->Filter, w.OpenDialog->Filter);
+    EXPECT_EQ(w.SaveDialog->DefaultExt, QStringLiteral("pdf"));
+    EXPECT_TRUE(w.SaveDialog->OverwritePrompt);
+    EXPECT_EQ(w.CancelRequested, false);
+    EXPECT_EQ(w.RangeFirst, 0);
+    EXPECT_EQ(w.RangeLast, 0);
+    EXPECT_EQ(w.RangeAccepted, 0);
+    EXPECT_FALSE(t.Prog->isVisible());
+}
+
+TEST(MainWindow, DrawsJapaneseTextWholeInAJapaneseFont) {
+    MainWindowUnderTest t;
+    TfrmMain& w = *t.Main;
+    const QFontInfo info(w.font());
+    EXPECT_EQ(info.pixelSize(), 12);
+    const QFontMetrics metrics(w.font());
+    for (const char16_t c : u"全ページ数削除暗号化破損") {
+        if (c != 0) {
+            EXPECT_TRUE(metrics.inFont(QChar(c))) << info.family().toStdString();
+        }
+    }
+    // The longest texts each control shows.
+    w.Panel1->setText(QStringLiteral("全ページ数 : %1ページ").arg(99999, 4));
+    FitLabel(*w.Panel1);
+    w.Label1->setText(kEncrypted);
+    FitLabel(*w.Label1);
+    for (QLabel* label : {w.Label2, w.Panel1, w.Label1}) {
+        SCOPED_TRACE(label->text().toStdString());
+        EXPECT_LE(metrics.horizontalAdvance(label->text()), label->width());
+        EXPECT_LE(metrics.height(), label->height());
+        EXPECT_LE(label->geometry().right(), w.width() - 1) << "inside the window";
+    }
+    for (TSpeedButton* button : {w.SpeedButton1, w.SpeedButton2, w.SpeedButton3}) {
+        EXPECT_LE(button->ContentWidth(), button->width()) << button->text().toStdString();
+    }
+}
+
+TEST(MainWindow, PicturesAreSmallAndTransparentAroundTheirColour) {
+    const struct {
+        QPixmap picture;
+        QColor colour;
+        const char* what;
+    } pictures[] = {
+        {OpenFilePicture(), QColor(255, 224, 96), "yellow folder"},
+        {OpenFilePicture(), QColor(0, 150, 40), "green arrow"},
+        {DeletePagesPicture(), QColor(20, 70, 200), "blue arrow"},
+        {CancelPicture(), QColor(210, 20, 20), "red cross"},
+    };
+    for (const auto& p : pictures) {
+        SCOPED_TRACE(p.what);
+        const QImage image = p.picture.toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(image.size(), QSize(16, 16));
+        EXPECT_EQ(qAlpha(image.pixel(0, 15)), 0);
+        EXPECT_EQ(qAlpha(image.pixel(15, 15)), 0);
+        int matching = 0;
+        int opaque = 0;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() == 255) ++opaque;
+                if (c.alpha() == 255 && std::abs(c.red() - p.colour.red()) < 8 &&
+                    std::abs(c.green() - p.colour.green()) < 8 &&
+                    std::abs(c.blue() - p.colour.blue()) < 8) {
+                    ++matching;
+                }
+            }
+        }
+        EXPECT_GE(matching, 6);
+        EXPECT_LT(opaque, 16 * 16 * 3 / 4) << "mostly background";
+    }
+}
+
+TEST(MainWindow, OpensTheFileChosenInTheOpenDialog) {
+    MainWindowUnderTest t;
+    TfrmMain& w = *t.Main;
+    const std::string pdf = MakePdf("twelve.pdf", 12);
+
+    t.NextOpenName.reset();  // cancelled
+    QTest::mouseClick(w.SpeedButton1, Qt::LeftButton);
+    EXPECT_EQ(Observe(w), (Shown{"", kTitle, kNoCount, "", false, false, false}));
+
+    t.NextOpenName = Q(pdf);
+    QTest::mouseClick(w.SpeedButton1, Qt::LeftButton);
+    EXPECT_EQ(Observe(w),
+              (Shown{Q(pdf), kTitle + " - twelve.pdf", QStringLiteral("全ページ数 :   12ページ"),
+                     "", false, true, true}));
+    EXPECT_EQ(w.Analyst->PageCount(), 12);
+    EXPECT_TRUE(t.Errors.isEmpty());
+}
+
+TEST(MainWindow, OpensDroppedFilesAndRefusesWhatItCannotUse) {
+    const std::string dir = TempPath("drops");
+    fs::create_directories(dir + "/folder.pdf");
+    const std::string good = MakePdf("drops/good.pdf", 12);
+    const std::string capital = MakePdf("drops/CAPITAL.PDF", 3);
+    const std::string other = MakePdf("drops/other.pdf", 7);
+    const std::string encrypted = MakePdf("drops/locked.pdf", 5, true);
+    const std::string damaged = dir + "/damaged.pdf";
+    std::ofstream(damaged) << "%PDF-1.4\nthis is not really a PDF file\n";
+    const std::string text = dir + "/notes.txt";
+    std::ofstream(text) << "plain text\n";
+    ASSERT_EQ(::mkfifo((dir + "/pipe.pdf").c_str(), 0600), 0);
+    LinkSpec toGood;
+    toGood.linkInfo = LinkInfoSpec();
+    toGood.linkInfo->localBase = other;
+    const std::string shortcut = WriteLink(dir + "/Shortcut to other.LNK", toGood);
+    LinkSpec toText;
+    toText.relativePath = u"notes.txt";
+    const std::string textShortcut = WriteLink(dir + "/notes.lnk", toText);
+    const std::string brokenShortcut = dir + "/broken.lnk";
+    std::ofstream(brokenShortcut) << "no link";
+
+    const Shown goodShown{
+        Q(good), kTitle + " - good.pdf", QStringLiteral("全ページ数 :   12ページ"), "", false, true,
+        true};
+    const struct {
+        const char* what;
+        QStringList drop;
+        std::optional<Shown> expected;  // none: as before the drop
+    } cases[] = {
+        {"a PDF file", {Q(good)}, goodShown},
+        {"three files: only the first",
+         {Q(other), Q(good), Q(capital)},
+         Shown{Q(other), kTitle + " - other.pdf", QStringLiteral("全ページ数 :    7ページ"), "",
+               false, true, true}},
+        {"capital extension",
+         {Q(capital)},
+         Shown{Q(capital), kTitle + " - CAPITAL.PDF", QStringLiteral("全ページ数 :    3ページ"), "",
+               false, true, true}},
+        {"a folder", {Q(dir)}, std::nullopt},
+        {"a folder named .pdf", {Q(dir + "/folder.pdf")}, std::nullopt},
+        {"a missing file", {Q(dir + "/missing.pdf")}, std::nullopt},
+        {"a text file", {Q(text)}, std::nullopt},
+        {"a text file first, a PDF second", {Q(text), Q(good)}, std::nullopt},
+        {"a FIFO named .pdf", {Q(dir + "/pipe.pdf")}, std::nullopt},
+        {"a shortcut to a non-PDF file", {Q(textShortcut)}, std::nullopt},
+        {"a broken shortcut", {Q(brokenShortcut)}, std::nullopt},
+        {"a shortcut to a PDF: the target is shown",
+         {Q(shortcut)},
+         Shown{Q(other), kTitle + " - other.pdf", QStringLiteral("全ページ数 :    7ページ"), "",
+               false, true, true}},
+        {"a damaged file after a good one",
+         {Q(damaged)},
+         Shown{Q(damaged), kTitle + " - damaged.pdf", kNoCount, kDamaged, true, false, false}},
+        {"an encrypted file",
+         {Q(encrypted)},
+         Shown{Q(encrypted), kTitle + " - locked.pdf", QStringLiteral("全ページ数 :    5ページ"),
+               kEncrypted, true, false, false}},
+        {"a good file again", {Q(good)}, goodShown},
+    };
+
+    MainWindowUnderTest t;
+    TfrmMain& w = *t.Main;
+    // The window is disabled while a drop is handled and enabled afterwards.
+    QList<bool> enabledChanges;
+    struct Recorder : QObject {
+        QList<bool>* changes;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::EnabledChange)
+                *changes << static_cast<QWidget*>(o)->isEnabled();
+            return false;
+        }
+    } recorder;
+    recorder.changes = &enabledChanges;
+    w.installEventFilter(&recorder);
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Shown before = Observe(w);
+        const TPDFAnalyst* analystBefore = w.Analyst.get();
+        enabledChanges.clear();
+        Drop(w, c.drop);
+        EXPECT_EQ(Observe(w), c.expected.value_or(before));
+        if (!c.expected) {
+            EXPECT_EQ(w.Analyst.get(), analystBefore) << "the open file stays open";
+        }
+        EXPECT_EQ(enabledChanges, (QList<bool>{false, true}));
+        EXPECT_TRUE(w.isEnabled());
+    }
+    EXPECT_TRUE(t.Errors.isEmpty());
+}
+
+TEST(MainWindow, KeepsTheSourceOpenForReadingOnly) {
+    MainWindowUnderTest t;
+    const std::string pdf = MakePdf("held.pdf", 2);
+    t.Main->OpenDocument(Q(pdf));
+    ASSERT_NE(t.Main->Analyst, nullptr);
+    EXPECT_FALSE(CanOpenForExclusiveWrite(pdf)) << "others may not write it";
+    EXPECT_TRUE(std::ifstream(pdf).good()) << "others may read it";
+    t.Main->OpenDocument(Q(MakePdf("next.pdf", 2)));
+    EXPECT_TRUE(CanOpenForExclusiveWrite(pdf)) << "released when another file opens";
+}
+
+TEST(Settings, ChoosesTheFileBesideTheExecutableWhenItCan) {
+    EXPECT_EQ(SettingsFileFor("/opt/tools/pdf-excisor", true, "/home/u/.config"),
+              "/opt/tools/pdf-excisor.ini");
+    EXPECT_EQ(SettingsFileFor("/usr/bin/pdf-excisor", false, "/home/u/.config"),
+              "/home/u/.config/pdf-excisor.ini");
+    EXPECT_EQ(SettingsFileFor("/opt/x/tool.bin", true, ""), "/opt/x/tool.ini");
+}
+
+TEST(Settings, TheWindowReturnsWhereItWasClosed) {
+    const QString file = Q(TempPath("position/pdf-excisor.ini"));
+    {
+        MainWindowUnderTest t(file);
+        EXPECT_EQ(t.Main->pos(), QPoint(50, 50)) << "no settings file yet";
+        t.Main->show();
+        t.Main->move(120, 90);
+        QTest::mouseClick(t.Main->SpeedButton2, Qt::LeftButton);  // closes the window
+        EXPECT_FALSE(t.Main->isVisible());
+    }
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(written.readAll());
+    EXPECT_TRUE(text.contains("[frmMain]")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Left=120")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Top=90")) << text.toStdString();
+    {
+        MainWindowUnderTest t(file);
+        EXPECT_EQ(t.Main->pos(), QPoint(120, 90));
+    }
+
+    const struct {
+        const char* content;
+        QPoint expected;
+    } files[] = {
+        {"[frmMain]\nLeft=200\n", {200, 50}},
+        {"[frmMain]\nTop=30\n", {50, 30}},
+        {"[other]\nLeft=200\nTop=200\n", {50, 50}},
+        {"[frmMain]\nLeft=abc\nTop=\n", {50, 50}},
+        // Off every screen: the window must stay reachable.
+        {"[frmMain]\nLeft=-30000\nTop=-30000\n", {50, 50}},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.content);
+        const QString path = Q(TempPath("position/case.ini"));
+        std::ofstream(path.toStdString()) << f.content;
+        MainWindowUnderTest t(path);
+        EXPECT_EQ(t.Main->pos(), f.expected);
+    }
+}
