@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 
+#include "PdfFixture.h"
 #include "platform/Errors.h"
 #include "platform/Streams.h"
 #include "records/PDFTypes.h"
@@ -240,6 +243,58 @@ const ItemCase kItemCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Items, ItemEntriesTest, testing::ValuesIn(kItemCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+std::string XrefEntry(std::int32_t offset) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010d 00000 n \n", offset);
+    return line;
+}
+
+// A whole file numbered through the table, with bookmarks to its two pages,
+// as an independent reader sees it.
+TEST(WriteOutlines, CompleteFilePassesQpdfCheck) {
+    if (RunCommand("qpdf --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "qpdf is not installed";
+    TMemoryStream out;
+    out.WriteText("%PDF-1.4\n");
+    TPDFObjMemManager table(3, 2);
+    table.Count += 2;
+    TPDFOutLineManager outlines;
+    TPDFNode& file = outlines.Add("sample", 2, 792, "", false, false, 0);
+    for (int page = 0; page < 2; ++page) {
+        file.AddChild("\x82\xA0 " + std::to_string(page + 1),
+                      static_cast<std::int32_t>(table.Count), 792 - page, "", page == 0, page == 1,
+                      page == 0 ? 0xFF0000u : 0u);
+        table.BeginObject(out);
+        out.WriteText("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>\n");
+        table.EndObject(out);
+    }
+    file.AddChild("link", -1, -1, "https://example.org/(x)", false, false, 0);
+    const std::int32_t root = outlines.WriteOutlines(out, table);
+    ASSERT_EQ(root, 5);
+
+    table.RecordOffset(0, out);
+    out.WriteText("1 0 obj\n<< /Type /Catalog /Pages 2 0 R /Outlines " + std::to_string(root) +
+                  " 0 R >>\nendobj\n");
+    table.RecordOffset(1, out);
+    out.WriteText("2 0 obj\n<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>\nendobj\n");
+    table.RecordOffset(table.Count, out);
+    const std::string size = std::to_string(table.Count + 1);
+    out.WriteText("xref\n0 " + size + "\n0000000000 65535 f \n");
+    for (std::uint32_t k = 0; k < table.Count; ++k) out.WriteText(XrefEntry(table.Items()[k]));
+    out.WriteText("trailer\n<< /Size " + size + " /Root 1 0 R >>\nstartxref\n" +
+                  std::to_string(table.Items()[table.Count]) + "\n%%EOF\n");
+
+    const std::string path = TempPath("outlines.pdf");
+    std::ofstream(path, std::ios::binary) << out.Text();
+    std::string report;
+    EXPECT_EQ(RunCommand("qpdf --check '" + path + "' 2>&1", &report), 0) << report;
+    EXPECT_EQ(report.find("WARNING"), std::string::npos) << report;
+
+    std::string json;
+    RunCommand("qpdf --json --json-key=outlines '" + path + "'", &json);
+    EXPECT_NE(json.find("\"title\": \"\xE3\x81\x82 2\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"destpageposfrom1\": 2"), std::string::npos) << json;
+}
 
 TEST(ColorText, TwoDecimalsWithoutTrailingZeros) {
     EXPECT_EQ(ColorText(255, 128, 0), "1 0.5 0");
