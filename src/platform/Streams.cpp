@@ -158,6 +158,15 @@ void TFileStream::SetPosition(std::int64_t position) {
         cur_ = begin_ + (position - windowStart_);
         return;
     }
+    // Back into the block read last (a caller putting its position back after
+    // a look elsewhere): the window covers it again without a read.
+    if (position >= filledStart_ && position < filledStart_ + filledSize_) {
+        windowStart_ = filledStart_;
+        begin_ = buffer_.data();
+        end_ = begin_ + filledSize_;
+        cur_ = begin_ + (position - filledStart_);
+        return;
+    }
     // Leave the window empty at the new position; the next read fills it.
     begin_ = cur_ = end_ = buffer_.data();
     windowStart_ = position;
@@ -180,6 +189,8 @@ bool TFileStream::Underflow() {
         start =
             std::max<std::int64_t>(0, windowStart_ - static_cast<std::int64_t>(kReadBufferSize));
     const std::size_t got = ReadAt(start, buffer_.data(), kReadBufferSize);
+    filledStart_ = start;
+    filledSize_ = static_cast<std::int64_t>(got);
     windowStart_ = start;
     begin_ = buffer_.data();
     end_ = begin_ + got;

@@ -134,6 +134,8 @@ class TFileStream final : public TStream {
     Mode mode_;
     std::int64_t size_ = 0;         // reading: size at open; writing: high-water mark
     std::int64_t windowStart_ = 0;  // file offset of begin_
+    std::int64_t filledStart_ = 0;  // reading: file offset and size of the data in buffer_
+    std::int64_t filledSize_ = 0;
     std::int64_t writeOffset_ = 0;  // writing: file offset of the buffered bytes
     std::vector<std::uint8_t> buffer_;
 };
