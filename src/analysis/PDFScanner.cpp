@@ -77,7 +77,8 @@ void SkipString(TStream& stream) {
         byte = stream.ReadByte();
         if (byte < 0) return;
         if (byte == '\r') {
-            if (stream.ReadByte() != '\n') stream.StepBack();
+            const int next = stream.ReadByte();
+            if (next >= 0 && next != '\n') stream.StepBack();
         } else if (IsDigit(byte)) {
             // An octal escape of up to three digits (8 and 9 included).
             for (int i = 0; i < 2; ++i) {
