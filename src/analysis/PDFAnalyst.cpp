@@ -3,6 +3,7 @@
 
 #include "analysis/PDFAnalyst.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 
@@ -16,6 +17,14 @@ constexpr std::int64_t kMaxObjectCount = 8388608;
 
 // Each 20-byte entry has at least 19 bytes before its optional second line-end byte.
 constexpr std::int64_t kMinEntrySize = 19;
+
+// The tables indexed by object number are sized by the highest number, so a
+// few bytes claiming object 8,000,000 would cost tens of megabytes here and
+// in the writer. Producers number objects densely: no real file uses more
+// numbers than it has bytes. Small files keep a fixed allowance.
+std::int64_t MaxObjectCountFor(std::int64_t fileSize) {
+    return std::min(kMaxObjectCount, std::max<std::int64_t>(fileSize, 65536));
+}
 
 }  // namespace
 
@@ -171,6 +180,8 @@ void TPDFAnalyst::ReadXrefSubsections(TStream& stream) {
         // before sizing the table for them.
         if (count > (stream.Size() - stream.Position()) / kMinEntrySize)
             throw EReadError("ストリーム読み込みエラー");
+        if (first + static_cast<std::int64_t>(count) > MaxObjectCountFor(stream.Size()))
+            Fail("相互参照テーブルの先頭オブジェクト番号が不正です。");
         GrowTable(static_cast<std::int64_t>(first) + count);
         SkipWhiteSpace(stream);
         ReadXrefEntries(stream, first, count);
