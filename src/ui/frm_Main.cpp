@@ -21,6 +21,7 @@
 #include "ui/frm_Page.h"
 #include "ui/frm_Prog.h"
 #include "ui/m_Link.h"
+#include "writer/Deletion.h"
 
 namespace {
 
@@ -245,8 +246,16 @@ void TfrmMain::SpeedButton3Click() {
 }
 
 void TfrmMain::RunWriter(const QString& outputFile) {
-    (void)outputFile;
-    throw std::runtime_error("the writer is not available yet");
+    TDeletionOptions options;
+    options.Beep = [] { QApplication::beep(); };
+    options.EscapePressed = [this] { return frmProg->TakeEscapePress(); };
+    RunDeletion(
+        *Analyst, QFile::encodeName(outputFile).toStdString(), RangeFirst, RangeLast,
+        &CancelRequested,
+        [this](std::int32_t min, std::int32_t max, std::int32_t position, bool finished) {
+            UpdateProgress(*frmProg, min, max, position, finished);
+        },
+        options);
 }
 
 void UpdateProgress(TfrmProg& dialog, std::int32_t min, std::int32_t max, std::int32_t position,

@@ -7,11 +7,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <limits>
 
 #include "analysis/PDFAnalyst.h"
 #include "ui/Controls.h"
 #include "ui/frm_Main.h"
+#include "writer/Deletion.h"
 
 namespace {
 
@@ -20,29 +20,6 @@ bool IsAllowedCharacter(QChar c) {
 }
 
 }  // namespace
-
-std::int32_t RangeValue(const QString& text) {
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    if (i == text.size()) return -1;
-    std::int64_t value = 0;
-    for (; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c < u'0' || c > u'9') return -1;
-        value = value * 10 + (c.unicode() - u'0');
-        if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) return -1;
-    }
-    if (negative) value = -value;
-    if (value < std::numeric_limits<std::int32_t>::min() ||
-        value > std::numeric_limits<std::int32_t>::max()) {
-        return -1;
-    }
-    return static_cast<std::int32_t>(value);
-}
 
 TfrmPage::TfrmPage(TfrmMain& owner)
     : QDialog(&owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -124,21 +101,18 @@ void TfrmPage::FormShow() {
     EnterDownIn = nullptr;
 }
 
-void TfrmPage::Fail(const char* message) {
-    Owner.ErrorBox(this, QString::fromUtf8(message));
-}
-
 void TfrmPage::Button1Click() {
-    const std::int32_t first = RangeValue(Edit1->text());
-    const std::int32_t last = RangeValue(Edit2->text());
-    if (first == -1 || last == -1) return Fail("整数値ではない値が含まれています。");
-    if (first < 1 || last < 1) return Fail("ページ番号が小さすぎます。");
     const std::int32_t pageCount = Owner.Analyst ? Owner.Analyst->PageCount() : 0;
-    if (first > pageCount || last > pageCount) return Fail("ページ番号が大きすぎます。");
-    Owner.RangeFirst = std::min(first, last);
-    Owner.RangeLast = std::max(first, last);
-    if (Owner.RangeFirst == 1 && Owner.RangeLast == pageCount) {
-        return Fail("すべてのページを削除することはできません。");
+    const TPageRangeCheck check =
+        CheckPageRange(Edit1->text().toStdString(), Edit2->text().toStdString(), pageCount);
+    // The ordered range is stored before the every-page check refuses it.
+    if (check.First != -1) {
+        Owner.RangeFirst = check.First;
+        Owner.RangeLast = check.Last;
+    }
+    if (!check.Accepted()) {
+        Owner.ErrorBox(this, QString::fromStdString(check.Message));
+        return;
     }
     Owner.RangeAccepted = 1;
     QDialog::accept();

@@ -43,13 +43,9 @@ class TfrmPage : public QDialog {
     // True when a typed key may reach the field.
     bool Edit1KeyPress(const QKeyEvent& event) const;
     void Edit1KeyUp(QLineEdit& field, const QKeyEvent& event);
-    void Fail(const char* message);
 
     TfrmMain& Owner;
     // The field in which Enter went down: only its release there runs OK,
     // so the release of an Enter that closed an error box does not.
     QLineEdit* EnterDownIn = nullptr;
 };
-
-// A field's text as a signed 32-bit decimal integer; -1 when it is none.
-std::int32_t RangeValue(const QString& text);
