@@ -119,6 +119,7 @@ class TPDFAnalyst : public TPersistent {
     bool ScanPageNode(std::int32_t n, TStringList& kids);
     void TestObjectNumber(std::int32_t n);
     void SkipStreamData(TStream& stream, std::int32_t length);
+    bool StepOverToken(TStream& stream, const std::string& token, std::int32_t& length);
 
     std::unique_ptr<TStream> Stream_;
     std::vector<std::int32_t> Offsets_;

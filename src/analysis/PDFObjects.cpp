@@ -54,6 +54,24 @@ void TPDFAnalyst::SkipStreamData(TStream& stream, std::int32_t length) {
     if (length > 0) stream.Seek(length);
 }
 
+// The tokens that object scans step over alike: comments, literal strings and
+// stream data, skipped by the /Length read before it. True when `token` was
+// one of them.
+bool TPDFAnalyst::StepOverToken(TStream& stream, const std::string& token, std::int32_t& length) {
+    if (token == "%") {
+        SkipLine(stream);
+    } else if (token == "(") {
+        SkipString(stream);
+    } else if (token == "/Length") {
+        length = ReadIntegerValue(stream);
+    } else if (token == "stream") {
+        SkipStreamData(stream, length);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 std::int64_t TPDFAnalyst::GetObjectSize(std::int32_t n) {
     CheckIndex(n);
     if (!HasObjectData(n)) return 0;
@@ -65,15 +83,8 @@ std::int64_t TPDFAnalyst::GetObjectSize(std::int32_t n) {
     std::string token;
     for (;;) {
         ReadToken(stream, token);
-        if (token == "%") {
-            SkipLine(stream);
-        } else if (token == "(") {
-            SkipString(stream);
-        } else if (token == "/Length") {
-            length = ReadIntegerValue(stream);
-        } else if (token == "stream") {
-            SkipStreamData(stream, length);
-        } else if (token == "endobj") {
+        if (StepOverToken(stream, token, length)) continue;
+        if (token == "endobj") {
             const std::int64_t size = stream.Position() - offset;
             stream.SetPosition(position);
             return size;

@@ -22,17 +22,10 @@ void TPDFAnalyst::ReadCatalog() {
     for (;;) {
         ReadToken(stream, token);
         if (token == "endobj") break;
-        if (token == "%") {
-            SkipLine(stream);
-        } else if (token == "/Pages") {
+        if (token == "/Pages")
             FirstPagesID_ = TokenToIntDef(ReadToken(stream), -1);
-        } else if (token == "(") {
-            SkipString(stream);
-        } else if (token == "/Length") {
-            length = ReadIntegerValue(stream);
-        } else if (token == "stream") {
-            SkipStreamData(stream, length);
-        }
+        else
+            StepOverToken(stream, token, length);
     }
     stream.SetPosition(position);
 }
@@ -64,17 +57,10 @@ bool TPDFAnalyst::ScanPageNode(std::int32_t n, TStringList& kids) {
         ReadToken(stream, token);
         if (token == "endobj") return false;
         if (token == "/Page") return true;
-        if (token == "%") {
-            SkipLine(stream);
-        } else if (token == "/Kids") {
+        if (token == "/Kids")
             ReadReferenceList(stream, kids);
-        } else if (token == "(") {
-            SkipString(stream);
-        } else if (token == "/Length") {
-            length = ReadIntegerValue(stream);
-        } else if (token == "stream") {
-            SkipStreamData(stream, length);
-        }
+        else
+            StepOverToken(stream, token, length);
     }
 }
 
@@ -150,9 +136,7 @@ void TPDFAnalyst::GetMediaBox(std::int32_t n, std::string& text) {
         for (;;) {
             ReadToken(stream, token);
             if (token == "endobj") break;
-            if (token == "%") {
-                SkipLine(stream);
-            } else if (token == "/Parent") {
+            if (token == "/Parent") {
                 parent = TokenToIntDef(ReadToken(stream), -1);
             } else if (token == "/MediaBox") {
                 std::uint8_t byte;
@@ -162,12 +146,8 @@ void TPDFAnalyst::GetMediaBox(std::int32_t n, std::string& text) {
                 } while (byte != ']');
                 found = true;
                 break;
-            } else if (token == "(") {
-                SkipString(stream);
-            } else if (token == "/Length") {
-                length = ReadIntegerValue(stream);
-            } else if (token == "stream") {
-                SkipStreamData(stream, length);
+            } else {
+                StepOverToken(stream, token, length);
             }
         }
         if (found || parent == -1 || !IsValidNumber(parent)) break;
