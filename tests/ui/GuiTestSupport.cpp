@@ -1,6 +1,7 @@
 #include "GuiTestSupport.h"
 
 #include <QTemporaryDir>
+#include <filesystem>
 
 #include "PdfFixture.h"
 
@@ -28,7 +29,9 @@ std::string MakePdf(const std::string& name, int pages, bool encrypted) {
         pdf.Trailer("/Size " + std::to_string(font + 2) + " /Root 1 0 R /Encrypt " +
                     std::to_string(font + 1) + " 0 R /ID[<01><02>]");
     }
-    return pdf.WriteTo(TempPath(name));
+    const std::string path = TempPath(name);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    return pdf.WriteTo(path);
 }
 
 MainWindowUnderTest::MainWindowUnderTest(const QString& settingsFile)
