@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QUrl>
+#include <QWindow>
 #include <filesystem>
 
 #include "analysis/PDFAnalyst.h"
@@ -49,6 +51,19 @@ QPoint ReachablePosition(QPoint stored) {
         if (screen->availableGeometry().contains(titleBar)) return stored;
     }
     return {kDefaultPosition, kDefaultPosition};
+}
+
+// The writer holds the thread until its first progress call, which for a
+// large file can be a while: draw the dialog (and the window under the
+// closed save dialog) first. User input waits for the progress calls.
+void PaintNow(QWidget& dialog) {
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    } while (dialog.windowHandle() != nullptr && !dialog.windowHandle()->isExposed() &&
+             waited.elapsed() < 250);
+    dialog.repaint();
 }
 
 }  // namespace
@@ -138,6 +153,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     }
     FormClose();
     event->accept();
+    emit Closed();
 }
 
 void TfrmMain::SpeedButton1Click() {
@@ -233,6 +249,7 @@ void TfrmMain::SpeedButton3Click() {
     frmProg->setWindowTitle(QStringLiteral("PDFオブジェクトを転送中・・・"));
     frmProg->show();
     setEnabled(false);
+    PaintNow(*frmProg);
     QString error;
     try {
         RunWriter(SaveDialog->FileName);

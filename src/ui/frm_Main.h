@@ -60,6 +60,10 @@ class TfrmMain : public QWidget {
     // Where errors of the window's commands are reported.
     TErrorBox ErrorBox = ShowErrorBox;
 
+  signals:
+    // The window has closed: the program ends.
+    void Closed();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

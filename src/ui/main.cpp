@@ -11,6 +11,9 @@ int main(int argc, char** argv) {
     TfrmMain frmMain(DefaultSettingsFile());
     TfrmProg frmProg(frmMain);
     frmMain.AttachProgressDialog(frmProg);
+    // The main window's closing ends the program, whatever other window is up.
+    QObject::connect(&frmMain, &TfrmMain::Closed, &application, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     frmMain.show();
     return application.exec();
 }

@@ -3,12 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include "ui/Application.h"
 
 int main(int argc, char** argv) {
     // Also when the test list is read at build time, outside CTest.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    // The program's own application object, with its error report.
+    TApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -12,7 +12,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include "LinkWriter.h"
 #include "PdfFixture.h"
 #include "analysis/PDFAnalyst.h"
+#include "platform/Errors.h"
 #include "platform/Files.h"
 #include "ui/Pictures.h"
 #include "ui/Settings.h"
@@ -335,8 +338,10 @@ TEST(Settings, TheWindowReturnsWhereItWasClosed) {
         EXPECT_EQ(t.Main->pos(), QPoint(50, 50)) << "no settings file yet";
         t.Main->show();
         t.Main->move(120, 90);
+        QSignalSpy closed(t.Main.get(), &TfrmMain::Closed);
         QTest::mouseClick(t.Main->SpeedButton2, Qt::LeftButton);  // closes the window
         EXPECT_FALSE(t.Main->isVisible());
+        EXPECT_EQ(closed.count(), 1) << "which ends the program";
     }
     QFile written(file);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -367,4 +372,27 @@ TEST(Settings, TheWindowReturnsWhereItWasClosed) {
         MainWindowUnderTest t(path);
         EXPECT_EQ(t.Main->pos(), f.expected);
     }
+}
+
+TEST(Application, ReportsAnErrorThatEscapesAnEventHandler) {
+    struct Throwing : QObject {
+        bool event(QEvent* e) override {
+            if (e->type() == QEvent::User) throw EInvalidOperation("なにかが失敗しました。");
+            return QObject::event(e);
+        }
+    } receiver;
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    auto driver = WhenModal::Of<QMessageBox>([&](QMessageBox& box) {
+        title = box.windowTitle();
+        text = box.text();
+        icon = box.icon();
+        box.accept();
+    });
+    QEvent event(QEvent::User);
+    EXPECT_NO_THROW(QApplication::sendEvent(&receiver, &event));
+    EXPECT_TRUE(driver->Fired());
+    EXPECT_EQ(title, "PDF Excisor");
+    EXPECT_EQ(text, QStringLiteral("なにかが失敗しました。"));
+    EXPECT_EQ(icon, QMessageBox::Critical);
 }
