@@ -145,6 +145,9 @@ TEST(MainWindow, DrawsJapaneseTextWholeInAJapaneseFont) {
     TfrmMain& w = *t.Main;
     const QFontInfo info(w.font());
     EXPECT_EQ(info.pixelSize(), 12);
+    EXPECT_EQ(w.font().families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
+    EXPECT_TRUE(w.font().families().contains(info.family()))
+        << "one of the Japanese fonts, not " << info.family().toStdString();
     const QFontMetrics metrics(w.font());
     for (const char16_t c : u"全ページ数削除暗号化破損") {
         if (c != 0) {
