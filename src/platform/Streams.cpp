@@ -158,18 +158,26 @@ void TFileStream::SetPosition(std::int64_t position) {
         cur_ = begin_ + (position - windowStart_);
         return;
     }
-    // Back into the block read last (a caller putting its position back after
-    // a look elsewhere): the window covers it again without a read.
-    if (position >= filledStart_ && position < filledStart_ + filledSize_) {
-        windowStart_ = filledStart_;
-        begin_ = buffer_.data();
-        end_ = begin_ + filledSize_;
-        cur_ = begin_ + (position - filledStart_);
-        return;
-    }
+    if (ShowBlockAt(position)) return;
     // Leave the window empty at the new position; the next read fills it.
     begin_ = cur_ = end_ = buffer_.data();
     windowStart_ = position;
+}
+
+// Makes the window the cached block that holds `position`, if there is one.
+bool TFileStream::ShowBlockAt(std::int64_t position) {
+    for (std::size_t i = 0; i < kReadBlockCount; ++i) {
+        ReadBlock& block = blocks_[i];
+        if (block.start < 0 || position < block.start || position >= block.start + block.size)
+            continue;
+        block.lastUse = ++useCount_;
+        windowStart_ = block.start;
+        begin_ = buffer_.data() + i * kReadBlockSize;
+        end_ = begin_ + block.size;
+        cur_ = begin_ + (position - block.start);
+        return true;
+    }
+    return false;
 }
 
 std::int64_t TFileStream::Size() const {
@@ -181,21 +189,19 @@ bool TFileStream::Underflow() {
     if (mode_ != Mode::OpenRead || fd_ < 0) return false;
     const std::int64_t position = Position();
     if (position >= size_) return false;
-    // A step just before the window (a backward scan) fills the block that
-    // ends where the old window began, so walking backwards stays cheap.
-    std::int64_t start = position;
-    if (position < windowStart_ &&
-        position >= windowStart_ - static_cast<std::int64_t>(kReadBufferSize))
-        start =
-            std::max<std::int64_t>(0, windowStart_ - static_cast<std::int64_t>(kReadBufferSize));
-    const std::size_t got = ReadAt(start, buffer_.data(), kReadBufferSize);
-    filledStart_ = start;
-    filledSize_ = static_cast<std::int64_t>(got);
-    windowStart_ = start;
-    begin_ = buffer_.data();
-    end_ = begin_ + got;
-    cur_ = begin_ + std::min<std::int64_t>(position - start, static_cast<std::int64_t>(got));
-    return cur_ < end_;
+    if (ShowBlockAt(position)) return cur_ < end_;
+    // Read the aligned block that holds the position into the least recently
+    // used slot; a backward step therefore finds the bytes before it too.
+    std::size_t slot = 0;
+    for (std::size_t i = 1; i < kReadBlockCount; ++i)
+        if (blocks_[i].lastUse < blocks_[slot].lastUse) slot = i;
+    const std::int64_t start = position - position % static_cast<std::int64_t>(kReadBlockSize);
+    ReadBlock& block = blocks_[slot];
+    block.start = -1;  // not valid while it is being read
+    const std::size_t got = ReadAt(start, buffer_.data() + slot * kReadBlockSize, kReadBlockSize);
+    block.start = start;
+    block.size = static_cast<std::int64_t>(got);
+    return ShowBlockAt(position) && cur_ < end_;
 }
 
 std::size_t TFileStream::ReadAt(std::int64_t offset, void* buffer, std::size_t count) const {
@@ -219,7 +225,7 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
     cur_ += done;
     if (done == count) return done;
     const std::size_t rest = count - done;
-    if (rest >= kReadBufferSize) {
+    if (rest >= kReadBlockSize) {
         // Large reads bypass the buffer.
         const std::int64_t position = Position();
         const std::size_t got = ReadAt(position, out + done, rest);

@@ -122,9 +122,20 @@ class TFileStream final : public TStream {
     bool Underflow() override;
 
   private:
-    static constexpr std::size_t kReadBufferSize = 256 * 1024;
+    // Reading keeps a few aligned blocks, so that a reader moving between
+    // distant objects (a page and its contents) reads each block once.
+    static constexpr std::size_t kReadBlockSize = 32 * 1024;
+    static constexpr std::size_t kReadBlockCount = 8;
+    static constexpr std::size_t kReadBufferSize = kReadBlockSize * kReadBlockCount;
     static constexpr std::size_t kWriteBufferSize = 1024 * 1024;
 
+    struct ReadBlock {
+        std::int64_t start = -1;  // file offset of the block's first byte; -1: empty
+        std::int64_t size = 0;    // bytes of the file it holds
+        std::uint64_t lastUse = 0;
+    };
+
+    bool ShowBlockAt(std::int64_t position);
     std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) const;
     void WriteAll(const void* buffer, std::size_t count);
     void CopyFromFile(TFileStream& source, std::int64_t count);
@@ -132,10 +143,10 @@ class TFileStream final : public TStream {
     std::string path_;
     int fd_ = -1;
     Mode mode_;
-    std::int64_t size_ = 0;         // reading: size at open; writing: high-water mark
-    std::int64_t windowStart_ = 0;  // file offset of begin_
-    std::int64_t filledStart_ = 0;  // reading: file offset and size of the data in buffer_
-    std::int64_t filledSize_ = 0;
+    std::int64_t size_ = 0;              // reading: size at open; writing: high-water mark
+    std::int64_t windowStart_ = 0;       // file offset of begin_
+    ReadBlock blocks_[kReadBlockCount];  // reading: block i lives at buffer_[i * kReadBlockSize]
+    std::uint64_t useCount_ = 0;
     std::int64_t writeOffset_ = 0;  // writing: file offset of the buffered bytes
     std::vector<std::uint8_t> buffer_;
 };

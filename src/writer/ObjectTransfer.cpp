@@ -14,6 +14,8 @@
 #include "records/PDFTypes.h"
 #include "writer/ExcisorRun.h"
 
+using namespace std::string_view_literals;
+
 namespace {
 
 // Stretches at least this long (stream data) are copied from file to file
@@ -186,11 +188,11 @@ std::int32_t TExcisorRun::MapObjectNumber(std::int32_t n) const {
 
 TExcisorRun::TReferenceTest TExcisorRun::ReadReferenceTail(TStream& stream) {
     ReadToken(stream, Token2);
-    if (Token2 == "endobj") return TReferenceTest::EndOfText;
+    if (Token2 == "endobj"sv) return TReferenceTest::EndOfText;
     ReadToken(stream, Token3);
-    if (Token3 == "endobj") return TReferenceTest::EndOfText;
+    if (Token3 == "endobj"sv) return TReferenceTest::EndOfText;
     std::int32_t generation = -1;
-    return TryTokenToInt(Token2, generation) && generation != -1 && Token3 == "R"
+    return TryTokenToInt(Token2, generation) && generation != -1 && Token3 == "R"sv
                ? TReferenceTest::Reference
                : TReferenceTest::NoReference;
 }
@@ -204,7 +206,7 @@ void TExcisorRun::ScanText(TStream& stream, std::vector<std::int32_t>& candidate
     try {
         for (;;) {
             ReadToken(stream, Token);
-            if (Token == "%") {
+            if (Token == "%"sv) {
                 SkipLine(stream);  // a comment is no token for the /Parent rule
                 continue;
             }
@@ -228,14 +230,14 @@ void TExcisorRun::ScanText(TStream& stream, std::vector<std::int32_t>& candidate
                 stream.SetPosition(afterNumber);
                 continue;
             }
-            afterParent = Token == "/Parent";
-            if (Token == "(") {
+            afterParent = Token == "/Parent"sv;
+            if (Token == "("sv) {
                 SkipString(stream);
-            } else if (Token == "/Length") {
+            } else if (Token == "/Length"sv) {
                 length = Analyst.ReadIntegerValue(stream);
-            } else if (Token == "stream") {
+            } else if (Token == "stream"sv) {
                 SkipStreamData(stream, length);
-            } else if (Token == "endobj") {
+            } else if (Token == "endobj"sv) {
                 return;
             }
         }
@@ -259,7 +261,7 @@ void TExcisorRun::CopyText(TStream& stream, TCopyEnd end) {
     };
     for (;;) {
         ReadToken(stream, Token);
-        if (Token == "%") {
+        if (Token == "%"sv) {
             CopyThrough(stream, pending, mark);
             SkipLine(stream);
             pending = mark = stream.Position();
@@ -293,17 +295,17 @@ void TExcisorRun::CopyText(TStream& stream, TCopyEnd end) {
             lastRegular = true;
             continue;
         }
-        if (Token == "(") {
+        if (Token == "("sv) {
             SkipString(stream);
-        } else if (Token == "/Length") {
+        } else if (Token == "/Length"sv) {
             length = Analyst.ReadIntegerValue(stream);
-        } else if (Token == "stream") {
+        } else if (Token == "stream"sv) {
             SkipStreamData(stream, length);
-        } else if (Token == "endobj") {
+        } else if (Token == "endobj"sv) {
             return finish();
         }
         mark = stream.Position();
-        lastRegular = Token != "(" && IsRegularByte(static_cast<unsigned char>(Token.back()));
+        lastRegular = Token != "("sv && IsRegularByte(static_cast<unsigned char>(Token.back()));
     }
 }
 

@@ -8,6 +8,8 @@
 #include "records/PDFTypes.h"
 #include "writer/ExcisorRun.h"
 
+using namespace std::string_view_literals;
+
 void TExcisorRun::WritePage(std::int32_t page) {
     const std::int32_t rotation = FindPageRotate(page);
     std::string box;
@@ -79,8 +81,8 @@ const TExcisorRun::TNodeValue& TExcisorRun::LookUpKey(std::int32_t n, TPageKey k
 }
 
 TExcisorRun::TNodeValue TExcisorRun::ScanNodeForKey(std::int32_t n, TPageKey key) {
-    static constexpr const char* kKeyNames[] = {"/Resources", "/Contents", "/Rotate"};
-    const char* const name = kKeyNames[static_cast<std::size_t>(key)];
+    static constexpr std::string_view kKeyNames[] = {"/Resources", "/Contents", "/Rotate"};
+    const std::string_view name = kKeyNames[static_cast<std::size_t>(key)];
     const bool inherited = key != TPageKey::Contents;
     const TPositionGuard guard(Source);
     Source.SetPosition(Analyst.Offsets()[static_cast<std::size_t>(n)]);
@@ -88,22 +90,22 @@ TExcisorRun::TNodeValue TExcisorRun::ScanNodeForKey(std::int32_t n, TPageKey key
     std::int32_t length = 0;
     for (;;) {
         ReadToken(Source, Token);
-        if (Token == "%") {
+        if (Token == "%"sv) {
             SkipLine(Source);
-        } else if (Token == "(") {
+        } else if (Token == "("sv) {
             SkipString(Source);
-        } else if (inherited && Token == "/Parent") {
+        } else if (inherited && Token == "/Parent"sv) {
             ReadToken(Source, Token);
             value.Parent = TokenToIntDef(Token, -1);
         } else if (Token == name) {
             TakeValueBounds(key, value);
             value.Found = true;
             return value;
-        } else if (Token == "/Length") {
+        } else if (Token == "/Length"sv) {
             length = Analyst.ReadIntegerValue(Source);
-        } else if (Token == "stream") {
+        } else if (Token == "stream"sv) {
             SkipStreamData(Source, length);
-        } else if (Token == "endobj") {
+        } else if (Token == "endobj"sv) {
             return value;
         }
     }
@@ -117,7 +119,7 @@ void TExcisorRun::TakeValueBounds(TPageKey key, TNodeValue& value) {
         value.Rotate = Analyst.ReadIntegerValue(Source);
         return;
     }
-    const char* const open = key == TPageKey::Resources ? "<" : "[";
+    const std::string_view open = key == TPageKey::Resources ? "<"sv : "["sv;
     ReadToken(Source, Token);
     if (Token == open) {
         Source.StepBack();
@@ -130,7 +132,7 @@ void TExcisorRun::TakeValueBounds(TPageKey key, TNodeValue& value) {
         value.Start = Source.Position() - static_cast<std::int64_t>(Token.size());
         do {
             ReadToken(Source, Token);
-        } while (Token != "R");
+        } while (Token != "R"sv);
     }
     value.End = Source.Position();
 }
