@@ -1,4 +1,4 @@
-// The token scanner: one byte at a time through the stream's inline window.
+// The token scanner: reads through the stream's inline window, a run of bytes at a time.
 
 #include <array>
 #include <charconv>
@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "analysis/PDFAnalyst.h"
+#include "platform/Errors.h"
 
 namespace {
 
@@ -16,6 +17,19 @@ constexpr std::array<bool, 256> MakeDelimiterTable() {
     return table;
 }
 constexpr std::array<bool, 256> kDelimiters = MakeDelimiterTable();
+
+// Every byte but the three whitespace bytes: where a run of whitespace ends.
+constexpr std::array<bool, 256> MakeNonWhiteSpaceTable() {
+    std::array<bool, 256> table{};
+    table.fill(true);
+    for (const unsigned char c : {'\n', '\r', ' '}) table[c] = false;
+    return table;
+}
+constexpr std::array<bool, 256> kNonWhiteSpace = MakeNonWhiteSpaceTable();
+
+[[noreturn]] void RaiseEndOfData() {
+    throw EReadError("ストリーム読み込みエラー");
+}
 
 bool IsDigit(int byte) {
     return byte >= '0' && byte <= '9';
@@ -28,11 +42,7 @@ bool IsPDFDelimiter(int byte) {
 }
 
 void SkipWhiteSpace(TStream& stream) {
-    std::uint8_t byte;
-    do {
-        byte = stream.ReadByteExact();
-    } while (IsPDFWhiteSpace(byte));
-    stream.StepBack();
+    if (stream.SkipUntil(kNonWhiteSpace.data()) < 0) RaiseEndOfData();
 }
 
 void SkipLine(TStream& stream) {
@@ -42,25 +52,18 @@ void SkipLine(TStream& stream) {
     } while (byte != '\n' && byte != '\r');
 }
 
+// Runs of regular bytes are taken a window at a time; the result is that of
+// reading byte by byte: a delimiter ends a token and stays in the stream, and
+// the end of the data inside a token is a read error.
 void ReadToken(TStream& stream, std::string& token) {
     token.clear();
     SkipWhiteSpace(stream);
-    for (;;) {
-        const std::uint8_t byte = stream.ReadByteExact();
-        if (!kDelimiters[byte]) {
-            token.push_back(static_cast<char>(byte));
-            continue;
-        }
-        if (IsPDFWhiteSpace(byte) || !token.empty()) {
-            // Whitespace and a delimiter that ends a token stay in the stream.
-            stream.StepBack();
-            return;
-        }
-        token.push_back(static_cast<char>(byte));
-        // A name runs from its slash to the next delimiter; any other
-        // delimiter is a token of its own.
-        if (byte != '/') return;
-    }
+    const std::uint8_t first = stream.ReadByteExact();
+    token.push_back(static_cast<char>(first));
+    // A delimiter other than "/" is a token of its own; a name runs from
+    // its slash to the next delimiter.
+    if (kDelimiters[first] && first != '/') return;
+    if (stream.AppendUntil(token, kDelimiters.data()) < 0) RaiseEndOfData();
 }
 
 std::string ReadToken(TStream& stream) {

@@ -49,6 +49,25 @@ std::uint8_t TStream::ReadByteExactSlow() {
     return *cur_++;
 }
 
+// The window ended inside the run: go on in the next windows.
+int TStream::SkipUntilSlow(const bool* stop) {
+    while (Underflow()) {
+        while (cur_ < end_ && !stop[*cur_]) ++cur_;
+        if (cur_ < end_) return *cur_;
+    }
+    return -1;
+}
+
+int TStream::AppendUntilSlow(std::string& out, const bool* stop) {
+    while (Underflow()) {
+        const std::uint8_t* const start = cur_;
+        while (cur_ < end_ && !stop[*cur_]) ++cur_;
+        out.append(reinterpret_cast<const char*>(start), static_cast<std::size_t>(cur_ - start));
+        if (cur_ < end_) return *cur_;
+    }
+    return -1;
+}
+
 // ---- TMemoryStream -------------------------------------------------------
 
 TMemoryStream::TMemoryStream(std::string_view bytes) : data_(bytes.begin(), bytes.end()) {

@@ -55,6 +55,31 @@ class TStream {
     // Moves the position by delta bytes (which may be negative).
     void Seek(std::int64_t delta) { SetPosition(Position() + delta); }
 
+    // Runs of bytes, a window at a time, for scanners that would otherwise
+    // read them one by one. `stop` is a table of 256 flags. Both leave the
+    // stream on the first byte whose flag is set and return it, or return -1
+    // at the end of the data.
+    // Passes over bytes whose flag is clear.
+    int SkipUntil(const bool* stop) {
+        const std::uint8_t* p = cur_;
+        const std::uint8_t* const end = end_;
+        while (p < end && !stop[*p]) ++p;
+        cur_ = p;
+        if (p < end) return *p;
+        return SkipUntilSlow(stop);
+    }
+    // Appends bytes whose flag is clear to `out`.
+    int AppendUntil(std::string& out, const bool* stop) {
+        const std::uint8_t* const start = cur_;
+        const std::uint8_t* p = start;
+        const std::uint8_t* const end = end_;
+        while (p < end && !stop[*p]) ++p;
+        out.append(reinterpret_cast<const char*>(start), static_cast<std::size_t>(p - start));
+        cur_ = p;
+        if (p < end) return *p;
+        return AppendUntilSlow(out, stop);
+    }
+
   protected:
     // Makes the window cover the current position; false at the end of data.
     virtual bool Underflow() = 0;
@@ -67,6 +92,8 @@ class TStream {
   private:
     int ReadByteSlow();
     std::uint8_t ReadByteExactSlow();
+    int SkipUntilSlow(const bool* stop);
+    int AppendUntilSlow(std::string& out, const bool* stop);
 };
 
 // A growable stream in memory.

@@ -115,6 +115,9 @@ class TExcisorRun {
     std::vector<std::uint32_t> LookupVisits;    // by source number: last lookup that met it
     std::uint32_t LookupEpoch = 0;
     std::unordered_map<std::int32_t, TNodeValue> KeyCache[3];
+    // By key and node: the node whose value an inherited key resolves to
+    // (-1: none), so that pages sharing a long /Parent chain walk it once.
+    std::unordered_map<std::int32_t, std::int32_t> ResolvedOwners[3];
 
     std::string Token, Token2, Token3;  // reused so that reading allocates nothing
     std::vector<char> CopyBuffer;

@@ -3,7 +3,6 @@
 // option, the information dictionary (always the last object), the
 // cross-reference table and the trailer.
 
-#include <cstdio>
 #include <string>
 
 #include "analysis/PDFAnalyst.h"
@@ -172,10 +171,13 @@ void TExcisorRun::WriteXRefTable() {
     WriteLine("xref");
     WriteLine("0 " + std::to_string(Table.Count + 1));
     WriteLine("0000000000 65535 f ");
-    char entry[32];
+    char entry[] = "0000000000 00000 n \n";
     for (std::uint32_t j = 1; j <= Table.Count; ++j) {
-        const int size = std::snprintf(entry, sizeof entry, "%.10d 00000 n \n", Table.Item(j - 1));
-        Output.Write(entry, static_cast<std::size_t>(size));
+        // Offsets lie between 0 and 2^31 - 1: ten digits hold every one.
+        auto offset = static_cast<std::uint32_t>(Table.Item(j - 1));
+        for (int digit = 9; digit >= 0; --digit, offset /= 10)
+            entry[digit] = static_cast<char>('0' + offset % 10);
+        Output.Write(entry, sizeof entry - 1);
     }
 }
 

@@ -54,20 +54,36 @@ std::int32_t TExcisorRun::FindPageRotate(std::int32_t n) {
 
 // The key lookup of object n and, for the inherited keys, of its ancestors
 // along /Parent. A loop in the chain ends the search; an object without
-// bytes in the file (free, or never defined) gives nothing.
+// bytes in the file (free, or never defined) gives nothing. Where a walk
+// ended is kept for every node it passed: the answer depends on the node
+// alone, and pages under one long chain would otherwise walk all of it.
 std::optional<TExcisorRun::TNodeValue> TExcisorRun::FindPageKey(std::int32_t n, TPageKey key) {
     if (++LookupEpoch == 0) {
         std::fill(LookupVisits.begin(), LookupVisits.end(), 0);
         LookupEpoch = 1;
     }
+    auto& owners = ResolvedOwners[static_cast<std::size_t>(key)];
+    std::vector<std::int32_t> walked;
+    std::int32_t owner = -1;
     while (Analyst.HasObjectData(n) && LookupVisits[static_cast<std::size_t>(n)] != LookupEpoch) {
         LookupVisits[static_cast<std::size_t>(n)] = LookupEpoch;
+        const auto known = owners.find(n);
+        if (known != owners.end()) {
+            owner = known->second;
+            break;
+        }
+        walked.push_back(n);
         const TNodeValue& value = LookUpKey(n, key);
-        if (value.Found) return value;
+        if (value.Found) {
+            owner = n;
+            break;
+        }
         if (key == TPageKey::Contents || value.Parent == -1) break;
         n = value.Parent;
     }
-    return std::nullopt;
+    for (const std::int32_t node : walked) owners[node] = owner;
+    if (owner == -1) return std::nullopt;
+    return LookUpKey(owner, key);
 }
 
 // What object n alone says about the key. Remembered, because every page
