@@ -35,13 +35,18 @@ TPDFAnalyst::TPDFAnalyst() {
 TPDFAnalyst::~TPDFAnalyst() = default;
 
 void TPDFAnalyst::Clear() {
+    Stream_.reset();
+    FileName_.clear();
+    ResetLoadState();
+}
+
+// Everything a load fills in, back to the cleared state.
+void TPDFAnalyst::ResetLoadState() {
     Offsets_.clear();
     Offsets_.shrink_to_fit();
-    Stream_.reset();
     FreeObjects_.clear();
     FreeObjects_.shrink_to_fit();
     Version_.clear();
-    FileName_.clear();
     Encrypted_ = false;
     Failed_ = false;
     ObjectCount_ = -1;
@@ -121,6 +126,7 @@ void TPDFAnalyst::LoadFromStream(std::unique_ptr<TStream> stream) {
 void TPDFAnalyst::LoadFromStream(TStream& stream) {
     // Every later read goes through Stream_, so only it can be loaded.
     if (&stream != Stream_.get()) throw EInvalidOperation("ストリームが不正です。");
+    ResetLoadState();
     if (stream.Size() < 5) Fail("このファイルは壊れています");
     stream.SetPosition(0);
     char header[5];
@@ -151,6 +157,7 @@ void TPDFAnalyst::LoadFromStream(TStream& stream) {
 // in the wild do this, and every section of the loop has been read once.
 void TPDFAnalyst::ReadXrefSection(std::int64_t offset) {
     std::unordered_set<std::int64_t> visited;
+    std::int64_t entriesRead = 0;
     TStream& stream = *Stream();
     while (offset != -1 && visited.insert(offset).second) {
         XrefOffsets_.push_back(std::to_string(offset));
@@ -159,12 +166,12 @@ void TPDFAnalyst::ReadXrefSection(std::int64_t offset) {
         stream.SetPosition(offset);
         stream.ReadBuffer(keyword, 4);
         if (std::memcmp(keyword, "xref", 4) != 0) Fail("相互参照テーブルの位置が不正です。");
-        ReadXrefSubsections(stream);
+        ReadXrefSubsections(stream, entriesRead);
         offset = ReadTrailer(stream);
     }
 }
 
-void TPDFAnalyst::ReadXrefSubsections(TStream& stream) {
+void TPDFAnalyst::ReadXrefSubsections(TStream& stream, std::int64_t& entriesRead) {
     std::string token;
     for (;;) {
         std::int32_t first = -1;
@@ -177,8 +184,13 @@ void TPDFAnalyst::ReadXrefSubsections(TStream& stream) {
             first + static_cast<std::int64_t>(count) > kMaxObjectCount)
             Fail("相互参照テーブルの項目数が不正です。");
         // Entries the file cannot hold would only end in a read error; stop
-        // before sizing the table for them.
-        if (count > (stream.Size() - stream.Position()) / kMinEntrySize)
+        // before sizing the table for them. Sections of a real file never
+        // share bytes, so the whole chain holds no more entries than the file
+        // has room for; sections crafted to overlap would otherwise be read
+        // again and again.
+        entriesRead += count;
+        if (count > (stream.Size() - stream.Position()) / kMinEntrySize ||
+            entriesRead > stream.Size() / kMinEntrySize)
             throw EReadError("ストリーム読み込みエラー");
         if (first + static_cast<std::int64_t>(count) > MaxObjectCountFor(stream.Size()))
             Fail("相互参照テーブルの先頭オブジェクト番号が不正です。");

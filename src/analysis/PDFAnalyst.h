@@ -106,8 +106,9 @@ class TPDFAnalyst : public TPersistent {
     std::function<void(TPDFAnalyst&)> OnError;
 
   private:
+    void ResetLoadState();
     void ReadXrefSection(std::int64_t offset);
-    void ReadXrefSubsections(TStream& stream);
+    void ReadXrefSubsections(TStream& stream, std::int64_t& entriesRead);
     void ReadXrefEntries(TStream& stream, std::int32_t first, std::int32_t count);
     std::int64_t ReadTrailer(TStream& stream);
     void GrowTable(std::int64_t size);

@@ -74,6 +74,11 @@ void TPDFAnalyst::CollectPages(std::int32_t n, TStringList* list, bool firstPage
     constexpr std::uint8_t Unseen = 0, Page = 1, Node = 2;
     std::vector<std::uint8_t> seen(static_cast<std::size_t>(ObjectCount_), Unseen);
     std::vector<std::int32_t> stack{n};
+    // A tree pushes each kid entry once. Nodes that share one /Kids array
+    // object would push it once per node, so a small file could make the
+    // walk quadratic; past a generous budget the tree is refused.
+    const std::int64_t pushBudget = 4 * static_cast<std::int64_t>(ObjectCount_) + 1024;
+    std::int64_t pushes = 0;
     TStringList kids;
     while (!stack.empty()) {
         const std::int32_t node = stack.back();
@@ -95,8 +100,12 @@ void TPDFAnalyst::CollectPages(std::int32_t n, TStringList* list, bool firstPage
             }
             if (list != nullptr) list->push_back(std::to_string(node));
         }
-        for (auto kid = kids.rbegin(); kid != kids.rend(); ++kid)
-            stack.push_back(TokenToIntDef(*kid, -1));
+        pushes += static_cast<std::int64_t>(kids.size());
+        if (pushes > pushBudget) throw Exception("オブジェクトIDが不正です。");
+        for (auto kid = kids.rbegin(); kid != kids.rend(); ++kid) {
+            const std::int32_t number = TokenToIntDef(*kid, -1);
+            if (seen[static_cast<std::size_t>(number)] != Node) stack.push_back(number);
+        }
     }
 }
 

@@ -391,3 +391,17 @@ TEST(LoadFromStream, LoadsFromAMemoryStreamItOwns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LoadFromStream, ReloadingTheOwnStreamStartsAfresh) {
+    TPDFAnalyst analyst;
+    analyst.LoadFromFile(OnePage().WriteTo(TempPath("reload.pdf")));
+    analyst.LoadFromStream(*analyst.Stream());
+    EXPECT_EQ(analyst.ObjectCount(), 4);
+    EXPECT_TRUE(analyst.IsFreeObject(0));
+    EXPECT_FALSE(analyst.IsFreeObject(1));
+    EXPECT_EQ(analyst.XrefOffsets().size(), 1u);
+}
+
+}  // namespace

@@ -162,3 +162,19 @@ TEST(GetPageList, RaisesWithoutAFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Nodes that all name one shared /Kids array would make the walk quadratic.
+TEST(PageTree, RefusesNodesThatShareAKidsArrayBeyondABudget) {
+    constexpr int nodes = 3000;
+    PdfFixture pdf;
+    std::string array = "[";
+    for (int n = 4; n < 4 + nodes; ++n) array += std::to_string(n) + " 0 R ";
+    pdf.Object(1, "<</Pages 2 0 R>>").Object(2, "<</Kids 3 0 R/Count 1>>").Object(3, array + "]");
+    for (int n = 4; n < 4 + nodes; ++n) pdf.Object(n, "<</Kids 3 0 R>>");
+    TPDFAnalyst analyst;
+    EXPECT_EQ(Load(analyst, pdf, "shared-kids.pdf"), "オブジェクトIDが不正です。");
+}
+
+}  // namespace
