@@ -55,6 +55,7 @@ void TPDFAnalyst::ResetLoadState() {
     InfoID_ = -1;
     FirstPagesID_ = -1;
     XrefOffsets_.clear();
+    MediaBoxStarts_.clear();
 }
 
 void TPDFAnalyst::Fail(const std::string& message) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Persistent.h"
@@ -135,4 +136,7 @@ class TPDFAnalyst : public TPersistent {
     bool Encrypted_ = false;
     bool Failed_ = false;
     TStringList XrefOffsets_;
+    // For each node a GetMediaBox walk has passed: where the box text of the
+    // node or its nearest ancestor starts, or -1 when none has one.
+    std::unordered_map<std::int32_t, std::int64_t> MediaBoxStarts_;
 };

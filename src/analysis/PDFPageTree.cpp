@@ -130,37 +130,51 @@ void TPDFAnalyst::GetPageList(TStringList* list) {
 
 // The media box text of n or of its nearest ancestor that has one. The
 // /Parent chain is followed with a visited set, so a loop ends the search.
+// What a walk learns is kept for every node it passed: the writer asks for
+// each kept page, and pages sharing a long chain would otherwise walk it
+// again each time, which makes a small file cost quadratic time.
 void TPDFAnalyst::GetMediaBox(std::int32_t n, std::string& text) {
     text.clear();
     if (!IsValidNumber(n)) return;
     TStream& stream = *Stream_;
     const std::int64_t position = stream.Position();
     std::unordered_set<std::int32_t> visited;
+    std::vector<std::int32_t> walked;
+    std::int64_t start = -1;
     std::string token;
     while (HasObjectData(n) && visited.insert(n).second) {
+        const auto known = MediaBoxStarts_.find(n);
+        if (known != MediaBoxStarts_.end()) {
+            start = known->second;
+            break;
+        }
+        walked.push_back(n);
         stream.SetPosition(Offsets_[static_cast<std::size_t>(n)]);
         std::int32_t parent = -1;
         std::int32_t length = 0;
-        bool found = false;
         for (;;) {
             ReadToken(stream, token);
             if (token == "endobj") break;
             if (token == "/Parent") {
                 parent = TokenToIntDef(ReadToken(stream), -1);
             } else if (token == "/MediaBox") {
-                std::uint8_t byte;
-                do {
-                    byte = stream.ReadByteExact();
-                    text.push_back(static_cast<char>(byte));
-                } while (byte != ']');
-                found = true;
+                start = stream.Position();
                 break;
             } else {
                 StepOverToken(stream, token, length);
             }
         }
-        if (found || parent == -1 || !IsValidNumber(parent)) break;
+        if (start != -1 || parent == -1 || !IsValidNumber(parent)) break;
         n = parent;
+    }
+    for (const std::int32_t node : walked) MediaBoxStarts_[node] = start;
+    if (start != -1) {
+        stream.SetPosition(start);
+        std::uint8_t byte;
+        do {
+            byte = stream.ReadByteExact();
+            text.push_back(static_cast<char>(byte));
+        } while (byte != ']');
     }
     stream.SetPosition(position);
 }

@@ -81,6 +81,7 @@ class TExcisorRun {
 
     // Pages.
     void WritePage(std::int32_t page);
+    std::string PageMediaBox(std::int32_t page);
     std::unique_ptr<TMemoryStream> FindPageResources(std::int32_t n);
     std::unique_ptr<TMemoryStream> FindPageContents(std::int32_t n);
     std::int32_t FindPageRotate(std::int32_t n);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "analysis/PDFAnalyst.h"
+#include "platform/Errors.h"
 #include "records/PDFTypes.h"
 #include "writer/ExcisorRun.h"
 
@@ -12,8 +13,7 @@ using namespace std::string_view_literals;
 
 void TExcisorRun::WritePage(std::int32_t page) {
     const std::int32_t rotation = FindPageRotate(page);
-    std::string box;
-    Analyst.GetMediaBox(page, box);
+    const std::string box = PageMediaBox(page);
     const auto contents = FindPageContents(page);
     const auto resources = FindPageResources(page);
     const std::int32_t number = Table.BeginObject(Output);
@@ -35,6 +35,41 @@ void TExcisorRun::WritePage(std::int32_t page) {
     WriteLine("/Rotate " + std::to_string(rotation));
     WriteLine(">>");
     Table.EndObject(Output);
+}
+
+// The media box text that GetMediaBox gives for the page. A box given by
+// reference ("/MediaBox 14 0 R", as qpdf writes shared boxes) is read from
+// the object it names: the text GetMediaBox gives for it runs on to the next
+// "]" anywhere in the file and would carry other objects into the page. A
+// reference that names no array gives no box.
+std::string TExcisorRun::PageMediaBox(std::int32_t page) {
+    std::string box;
+    Analyst.GetMediaBox(page, box);
+    const auto start = box.find_first_not_of("\r\n ");
+    if (start == std::string::npos || box[start] == '[') return box;
+    try {
+        TMemoryStream reference(box.substr(start) + "\n");
+        ReadToken(reference, Token);
+        const std::int32_t n = TokenToIntDef(Token, -1);
+        ReadToken(reference, Token2);
+        ReadToken(reference, Token3);
+        std::int32_t generation = -1;
+        if (!Analyst.HasObjectData(n) || !TryTokenToInt(Token2, generation) || Token3 != "R"sv)
+            return {};
+        const TPositionGuard guard(Source);
+        Source.SetPosition(Analyst.Offsets()[static_cast<std::size_t>(n)]);
+        SkipObjectHeader(Source);
+        ReadToken(Source, Token);
+        if (Token != "["sv) return {};
+        std::string array = box.substr(0, start) + "[";
+        for (std::uint8_t byte = 0; byte != ']';) {
+            byte = Source.ReadByteExact();
+            array.push_back(static_cast<char>(byte));
+        }
+        return array;
+    } catch (const EReadError&) {
+        return {};
+    }
 }
 
 std::unique_ptr<TMemoryStream> TExcisorRun::FindPageResources(std::int32_t n) {
