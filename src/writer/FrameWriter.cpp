@@ -190,10 +190,8 @@ void TExcisorRun::WriteLine(std::string_view text) {
 // item named after the source file, pointing at the page object about to be
 // written. The title's first number is the page's number in the source.
 void TExcisorRun::AddPageBookmark(std::int32_t m, std::int32_t page, std::int32_t pageNumber) {
-    std::string box;
-    Analyst.GetMediaBox(page, box);
     TPDFBox bounds;
-    ParseBox(box, bounds);
+    ParseBox(PageMediaBox(page), bounds);
     const auto destIndex = static_cast<std::int32_t>(Table.Count);
     const std::string pageTitle =
         std::to_string(pageNumber) + "/" + std::to_string(Analyst.PageCount());

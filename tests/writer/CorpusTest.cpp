@@ -90,4 +90,46 @@ TEST(Corpus, KeptPagesMatchTheirSources) {
     }
 }
 
+// Every corpus file qpdf can read, rewritten by qpdf as a PDF 1.4 file with
+// a classic table holding its pages twice (one-page files become two-page
+// files; boxes and resources shared by both copies become indirect objects),
+// without its first page.
+TEST(Corpus, RewrittenByQpdf) {
+    if (CorpusDir().empty()) GTEST_SKIP() << "no corpus";
+    std::string names;
+    RunCommand("ls '" + CorpusDir() + "/pdf' | grep '\\.pdf$'", &names);
+    std::size_t start = 0;
+    for (std::size_t end; (end = names.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string name = names.substr(start, end - start);
+        const std::string original = CorpusDir() + "/pdf/" + name;
+        const std::string source = TempPath("twice-" + name);
+        RunCommand("qpdf --empty --pages '" + original + "' 1-z '" + original +
+                   "' 1-z -- --force-version=1.4 --object-streams=disable '" + source +
+                   "' >/dev/null 2>&1");
+        if (ReadFileBytes(source).empty()) continue;  // qpdf cannot read it either
+        TPDFAnalyst analyst;
+        try {
+            analyst.LoadFromFile(source);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << name << ": " << error.what();
+            continue;
+        }
+        if (analyst.Encrypted()) continue;
+        const std::string output = TempPath("twice-out.pdf");
+        RunDeletion(analyst, output, 1, 1, nullptr, nullptr);
+        // Damage inside the source's content streams stays in the copy.
+        std::string report;
+        if (QpdfCheck(source) == 0) {
+            EXPECT_EQ(QpdfCheck(output, &report), 0) << name << "\n" << report;
+        }
+        const std::vector<std::string> sourceTexts = PageTexts(source);
+        const std::vector<std::string> texts = PageTexts(output);
+        ASSERT_EQ(texts.size() + 1, sourceTexts.size()) << name;
+        // A page's annotations are not carried over, nor the text they show.
+        if (name == "update-written-as-xref-stream-1.4-header.pdf") continue;
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(texts[i], sourceTexts[i + 1]) << name << " page " << i + 2;
+    }
+}
+
 }  // namespace

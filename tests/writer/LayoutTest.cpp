@@ -137,6 +137,10 @@ TEST(Layout, PageObjectsResolveInheritedValues) {
         {"media box keeps the blank after the key", "", "/MediaBox [0 0 595 842]",
          "/MediaBox  [0 0 595 842]\n/Rotate 0\n"},
         {"media box inherited", "/MediaBox[1 2 3 4]", "", "/MediaBox [1 2 3 4]\n/Rotate 0\n"},
+        {"media box by reference", "", "/MediaBox 12 0 R", "/MediaBox  [0 0 300 400]\n/Rotate 0\n"},
+        {"media box by reference inherited", "/MediaBox 12 0 R", "",
+         "/MediaBox  [0 0 300 400]\n/Rotate 0\n"},
+        {"media box reference to no array", "", "/MediaBox 11 0 R", "/Rotate 0\n"},
     };
     for (const Case& c : cases) {
         PdfFixture pdf;
@@ -148,7 +152,8 @@ TEST(Layout, PageObjectsResolveInheritedValues) {
             .Object(5, "<</Type/Page/Parent 2 0 R>>")
             .Object(9, "<</Type/Font/Subtype/Type1/BaseFont/Courier>>")
             .Object(10, "<</Length 0>>\nstream\n\nendstream")
-            .Object(11, "270");
+            .Object(11, "270")
+            .Object(12, "[0 0 300 400]");
         const std::string source = pdf.WriteTo(TempPath("inherit.pdf"));
         const std::string output = DeletePages(source, TempPath("inherit-out.pdf"), 2, 2);
         const std::string expected = "%PDF-1.4\n" + PageObject(3, c.lines);
