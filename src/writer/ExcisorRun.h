@@ -4,6 +4,7 @@
 // document frame and the page bookmarks. Private to the writer.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +53,16 @@ class TExcisorRun {
         std::int32_t Parent = -1;
     };
     enum class TPageKey { Resources, Contents, Rotate };
+    // What one object says about each key, once asked: kept for the run, one
+    // small record per object asked.
+    struct TNodeKeys {
+        std::int64_t Start[2] = {0, 0};  // resources and contents values
+        std::int64_t End[2] = {0, 0};
+        std::int32_t Rotate = 0;
+        std::int32_t Parent = -1;  // from a scan that read the whole object
+        std::uint8_t Scanned = 0;  // one bit per key
+        std::uint8_t Found = 0;
+    };
     // How a copy ends at the end of its text.
     enum class TCopyEnd { AtLastMark, ThroughEndobj };
     // What the two tokens after a number made of it.
@@ -75,6 +86,7 @@ class TExcisorRun {
     void ScanText(TStream& stream, std::vector<std::int32_t>& candidates, bool quiet);
     void CopyText(TStream& stream, TCopyEnd end);
     void SkipStreamData(TStream& stream, std::int32_t length);
+    std::int64_t FindSourceEndStream(std::int64_t from);
     void CopyThrough(TStream& stream, std::int64_t from, std::int64_t to);
     void WriteReference(std::int32_t n);
     void WriteNumberLine(std::int64_t value, std::string_view tail);
@@ -86,7 +98,7 @@ class TExcisorRun {
     std::unique_ptr<TMemoryStream> FindPageContents(std::int32_t n);
     std::int32_t FindPageRotate(std::int32_t n);
     std::optional<TNodeValue> FindPageKey(std::int32_t n, TPageKey key);
-    const TNodeValue& LookUpKey(std::int32_t n, TPageKey key);
+    TNodeValue LookUpKey(std::int32_t n, TPageKey key);
     TNodeValue ScanNodeForKey(std::int32_t n, TPageKey key);
     void TakeValueBounds(TPageKey key, TNodeValue& value);
     std::unique_ptr<TMemoryStream> ValueStream(const TNodeValue& value);
@@ -115,10 +127,13 @@ class TExcisorRun {
     std::vector<std::int32_t> OutputNumbers;    // by source number: first index + NumberBase
     std::vector<std::uint32_t> LookupVisits;    // by source number: last lookup that met it
     std::uint32_t LookupEpoch = 0;
-    std::unordered_map<std::int32_t, TNodeValue> KeyCache[3];
+    std::unordered_map<std::int32_t, TNodeKeys> KeyCache;
     // By key and node: the node whose value an inherited key resolves to
     // (-1: none), so that pages sharing a long /Parent chain walk it once.
     std::unordered_map<std::int32_t, std::int32_t> ResolvedOwners[3];
+    // Searches for "endstream" in the source: start -> the first one at or
+    // after it (-1: none up to the end of the file).
+    std::map<std::int64_t, std::int64_t> EndStreamSearches;
 
     std::string Token, Token2, Token3;  // reused so that reading allocates nothing
     std::vector<char> CopyBuffer;

@@ -61,16 +61,18 @@ bool EndStreamFollows(TStream& stream, std::int64_t position) {
     return true;
 }
 
-// The position of the first "endstream" at or after `from`, or -1.
-std::int64_t FindEndStream(TStream& stream, std::int64_t from) {
+// The position of the first "endstream" that starts at or after `from` and
+// before `limit` (-1: anywhere up to the end of the data), or -1.
+std::int64_t FindEndStream(TStream& stream, std::int64_t from, std::int64_t limit) {
     stream.SetPosition(from);
     std::size_t matched = 0;
     for (int byte = stream.ReadByte(); byte >= 0; byte = stream.ReadByte()) {
         while (matched > 0 && byte != static_cast<unsigned char>(kEndStream[matched]))
             matched = kEndStreamBorders[matched - 1];
         if (byte == static_cast<unsigned char>(kEndStream[matched])) ++matched;
-        if (matched == kEndStream.size())
-            return stream.Position() - static_cast<std::int64_t>(kEndStream.size());
+        const std::int64_t start = stream.Position() - static_cast<std::int64_t>(matched);
+        if (matched == kEndStream.size()) return start;
+        if (limit >= 0 && start >= limit) return -1;
     }
     return -1;
 }
@@ -321,8 +323,27 @@ void TExcisorRun::SkipStreamData(TStream& stream, std::int32_t length) {
         stream.SetPosition(dataEnd);
         return;
     }
-    const std::int64_t realEnd = FindEndStream(stream, dataStart);
+    const std::int64_t realEnd =
+        &stream == &Source ? FindSourceEndStream(dataStart) : FindEndStream(stream, dataStart, -1);
     stream.SetPosition(realEnd >= 0 ? realEnd : dataEnd);
+}
+
+// FindEndStream over the source, remembering each answer: it holds for every
+// start from the search's start up to the "endstream" found, so a later
+// search from inside that stretch is answered at once and no byte is searched
+// twice. Without it, thousands of streams with wrong lengths and no
+// "endstream" make a small file cost minutes.
+std::int64_t TExcisorRun::FindSourceEndStream(std::int64_t from) {
+    const auto next = EndStreamSearches.upper_bound(from);
+    if (next != EndStreamSearches.begin()) {
+        const auto& [start, end] = *std::prev(next);
+        if (end < 0 || from <= end) return end;
+    }
+    const std::int64_t limit = next == EndStreamSearches.end() ? -1 : next->first;
+    std::int64_t found = FindEndStream(Source, from, limit);
+    if (found < 0 && limit >= 0) found = next->second;
+    EndStreamSearches.emplace(from, found);
+    return found;
 }
 
 // Writes the source bytes from..to unchanged; the stream's position is kept.

@@ -108,7 +108,7 @@ std::optional<TExcisorRun::TNodeValue> TExcisorRun::FindPageKey(std::int32_t n, 
             break;
         }
         walked.push_back(n);
-        const TNodeValue& value = LookUpKey(n, key);
+        const TNodeValue value = LookUpKey(n, key);
         if (value.Found) {
             owner = n;
             break;
@@ -124,11 +124,38 @@ std::optional<TExcisorRun::TNodeValue> TExcisorRun::FindPageKey(std::int32_t n, 
 // What object n alone says about the key. Remembered, because every page
 // under a node asks the node again; without that, pages inheriting from a
 // node with thousands of kids would cost time quadratic in the page count.
-const TExcisorRun::TNodeValue& TExcisorRun::LookUpKey(std::int32_t n, TPageKey key) {
-    auto& cache = KeyCache[static_cast<std::size_t>(key)];
-    const auto found = cache.find(n);
-    if (found != cache.end()) return found->second;
-    return cache.emplace(n, ScanNodeForKey(n, key)).first->second;
+TExcisorRun::TNodeValue TExcisorRun::LookUpKey(std::int32_t n, TPageKey key) {
+    const auto k = static_cast<std::size_t>(key);
+    const auto bit = static_cast<std::uint8_t>(1u << k);
+    auto known = KeyCache.find(n);
+    if (known == KeyCache.end() || (known->second.Scanned & bit) == 0) {
+        const TNodeValue value = ScanNodeForKey(n, key);
+        TNodeKeys& keys = KeyCache[n];
+        keys.Scanned |= bit;
+        if (value.Found) {
+            keys.Found |= bit;
+            if (key == TPageKey::Rotate) {
+                keys.Rotate = value.Rotate;
+            } else {
+                keys.Start[k] = value.Start;
+                keys.End[k] = value.End;
+            }
+        } else if (key != TPageKey::Contents) {
+            keys.Parent = value.Parent;  // the same for every key that reads the whole object
+        }
+        return value;
+    }
+    const TNodeKeys& keys = known->second;
+    TNodeValue value;
+    value.Found = (keys.Found & bit) != 0;
+    value.Parent = keys.Parent;
+    if (key == TPageKey::Rotate) {
+        value.Rotate = keys.Rotate;
+    } else {
+        value.Start = keys.Start[k];
+        value.End = keys.End[k];
+    }
+    return value;
 }
 
 TExcisorRun::TNodeValue TExcisorRun::ScanNodeForKey(std::int32_t n, TPageKey key) {
