@@ -74,6 +74,15 @@ int ParseCount(const std::string& text) {
     return result.ec == std::errc() && result.ptr == text.data() + end + 1 ? value : -1;
 }
 
+#ifdef PDFEX_LIMIT_CLI_MEMORY
+// No input may make the program allocate out of proportion to the file: the
+// largest real file here runs in 16 MB of address space, and a table sized by
+// a claimed object number near the format's limit would need over 40 MB.
+constexpr const char* kMemoryLimit = "ulimit -v 32768; ";
+#else
+constexpr const char* kMemoryLimit = "";
+#endif
+
 }  // namespace
 
 std::string Quote(const std::string& text) {
@@ -85,9 +94,10 @@ std::string Quote(const std::string& text) {
 TCliResult RunCli(const std::string& arguments, int guardSeconds) {
     const std::string errPath = TempPath("cli-stderr.txt");
     TCliResult result;
-    result.Status = RunCommand("timeout -k 5 " + std::to_string(guardSeconds) + " " +
-                                   Quote(CliPath()) + " " + arguments + " 2>" + Quote(errPath),
-                               &result.Out);
+    result.Status =
+        RunCommand(kMemoryLimit + std::string("timeout -k 5 ") + std::to_string(guardSeconds) +
+                       " " + Quote(CliPath()) + " " + arguments + " 2>" + Quote(errPath),
+                   &result.Out);
     result.Err = ReadFileBytes(errPath);
     return result;
 }

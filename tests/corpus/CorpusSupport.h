@@ -15,7 +15,8 @@ struct TCliResult {
 };
 
 // Runs pdf-excisor-cli with `arguments` (already quoted for the shell),
-// stopped after `guardSeconds` so that a hang fails instead of stalling.
+// stopped after `guardSeconds` so that a hang fails instead of stalling, and
+// outside the sanitizer build within a fixed address space.
 TCliResult RunCli(const std::string& arguments, int guardSeconds);
 
 // Single quotes for the shell.
