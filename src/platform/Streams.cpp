@@ -127,7 +127,10 @@ TFileStream::TFileStream(const std::string& path, Mode mode)
         // Truncate only once the lock is ours, so a file in use stays whole.
         const int exclusive = mode == Mode::CreateNew ? O_EXCL : 0;
         fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | exclusive | O_CLOEXEC, 0666);
-        if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd_, 0) != 0) {
+        // A new file is empty already; truncating it anyway would also make
+        // ext4 write its data out at close, as it does for a rewritten file.
+        if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0 ||
+            (exclusive == 0 && ::ftruncate(fd_, 0) != 0)) {
             const std::string reason = SystemReason();
             if (fd_ >= 0) ::close(fd_);
             fd_ = -1;
