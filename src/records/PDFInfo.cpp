@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -119,6 +120,7 @@ class TInfoScanner {
             ScanEntries(stream, values);
         } catch (const Exception&) {
         }
+        ResolveReferences();
     }
 
   private:
@@ -155,35 +157,50 @@ class TInfoScanner {
 
     void ReadEntry(TStream& stream, std::string_view key, TInfoValues& values) {
         if (key == "/Title") {
-            values.Title = ReadValue(stream, TValueKind::Text);
+            ReadValue(stream, values.Title, TValueKind::Text);
         } else if (key == "/Subject") {
-            values.Subject = ReadValue(stream, TValueKind::Text);
+            ReadValue(stream, values.Subject, TValueKind::Text);
         } else if (key == "/Author") {
-            values.Author = ReadValue(stream, TValueKind::Text);
+            ReadValue(stream, values.Author, TValueKind::Text);
         } else if (key == "/Keywords") {
-            values.Keywords = ReadValue(stream, TValueKind::Text);
+            ReadValue(stream, values.Keywords, TValueKind::Text);
         } else if (key == "/Creator") {
-            values.Creator = ReadValue(stream, TValueKind::Text);
+            ReadValue(stream, values.Creator, TValueKind::Text);
         } else if (key == "/Producer") {
-            values.Producer = ReadValue(stream, TValueKind::Text);
+            ReadValue(stream, values.Producer, TValueKind::Text);
         } else if (key == "/CreationDate") {
-            values.CreationDate = ReadValue(stream, TValueKind::Date);
+            ReadValue(stream, values.CreationDate, TValueKind::Date);
         } else if (key == "/ModDate") {
-            values.ModDate = ReadValue(stream, TValueKind::Date);
+            ReadValue(stream, values.ModDate, TValueKind::Date);
         } else if (key == "/Trapped") {
             ReadTrapped(stream, values.Trapped);
         }
     }
 
-    // The value that follows a key: a string, or a reference to an object
-    // holding one. Anything else gives the empty text and is passed over, so
-    // that a key never takes the string of the entry after it.
-    std::string ReadValue(TStream& stream, TValueKind kind) {
-        if (IsStringStart(stream)) return ReadString(stream, kind);
-        if (const std::optional<std::int32_t> number = ReadReference(stream))
-            return ReadReferencedString(*number, kind);
-        SkipOtherValue(stream);
-        return {};
+    // The value that follows a key into `field`: a string, or a reference to
+    // an object holding one. Anything else gives the empty text and is passed
+    // over, so that a key never takes the string of the entry after it.
+    // A reference is read once the scan ends, and only for the last entry of
+    // each key, the one that counts: a dictionary repeating a key thousands
+    // of times with a reference to a large string would otherwise copy that
+    // object once per entry.
+    void ReadValue(TStream& stream, std::string& field, TValueKind kind) {
+        if (IsStringStart(stream)) {
+            Pending_.erase(&field);
+            field = ReadString(stream, kind);
+        } else if (const std::optional<std::int32_t> number = ReadReference(stream)) {
+            Pending_[&field] = {*number, kind};
+        } else {
+            SkipOtherValue(stream);
+            Pending_.erase(&field);
+            field.clear();
+        }
+    }
+
+    void ResolveReferences() {
+        for (const auto& [field, reference] : Pending_)
+            *field = ReadReferencedString(reference.first, reference.second);
+        Pending_.clear();
     }
 
     std::string ReadString(TStream& stream, TValueKind kind) const {
@@ -215,6 +232,8 @@ class TInfoScanner {
 
     TPDFAnalyst& Analyst_;
     const bool AllowLocalText_;
+    // The fields whose last entry is a reference, with its number and kind.
+    std::map<std::string*, std::pair<std::int32_t, TValueKind>> Pending_;
 };
 
 }  // namespace
