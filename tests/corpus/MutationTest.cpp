@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -226,9 +227,12 @@ std::vector<TMutant> BrokenOffsets(const std::string& bytes) {
         Add(mutants, std::string("startxref ") + value, mutant);
     }
     // The first entries of the newest table moved, zeroed, far away, or free.
-    const std::size_t header = bytes.find_first_of("\r\n", bytes.find_first_of("\r\n", xref) + 1);
+    std::size_t firstEntry = xref + 4;
+    while (firstEntry < bytes.size() && IsSpace(bytes[firstEntry])) ++firstEntry;
+    firstEntry = std::min(bytes.find_first_of("\r\n", firstEntry), bytes.size());
+    while (firstEntry < bytes.size() && IsSpace(bytes[firstEntry])) ++firstEntry;
     for (int entry = 1; entry <= 4; ++entry) {
-        const std::size_t at = header + 1 + static_cast<std::size_t>(entry) * 20;
+        const std::size_t at = firstEntry + static_cast<std::size_t>(entry) * 20;
         if (at + 20 > bytes.size() || !IsDigit(bytes[at])) break;
         const long offset = std::stol(bytes.substr(at, 10));
         for (const long value : {offset + 1, offset - 1, 0L, 9999999999L}) {
@@ -433,7 +437,16 @@ TEST_P(Mutations, EndWithSuccessOrASystemMessage) {
     EXPECT_GE(mutants.size(), 4u);
     const std::string source = TempPath(std::string("mutant-") + mutation.name + "-" + name);
     const std::string output = source + ".out.pdf";
-    for (const TMutant& mutant : mutants) CheckMutant(mutant, source, output);
+    for (const TMutant& mutant : mutants) {
+        const bool failedBefore = HasFailure();
+        CheckMutant(mutant, source, output);
+        if (failedBefore || !HasFailure()) continue;
+        // The failing file is kept, to be replayed by hand or by the fuzz targets.
+        const std::string kept =
+            source + "-failing-" + std::to_string(&mutant - mutants.data()) + ".pdf";
+        WriteFile(kept, mutant.Bytes);
+        ADD_FAILURE() << mutant.Name << ": kept as " << kept;
+    }
     std::remove(source.c_str());
     std::remove(output.c_str());
 }
