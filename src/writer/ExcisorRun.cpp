@@ -4,13 +4,25 @@
 #include "writer/ExcisorRun.h"
 
 #include "analysis/PDFAnalyst.h"
+#include "platform/Errors.h"
 #include "platform/MulDiv.h"
 #include "records/PDFTypes.h"
+
+namespace {
+
+// The analyst's stream; an analyst without one (never loaded, or failed)
+// gets the error that asking it for its pages gives.
+TStream& SourceOf(const TPDFAnalyst& analyst) {
+    if (analyst.Stream() == nullptr) throw Exception("ストリームが不正です。");
+    return *analyst.Stream();
+}
+
+}  // namespace
 
 TExcisorRun::TExcisorRun(TPDFExcisor& writer, TPDFAnalyst& analyst, TStream& output)
     : Writer(writer),
       Analyst(analyst),
-      Source(*analyst.Stream()),
+      Source(SourceOf(analyst)),
       Output(output),
       Table(*writer.ObjMemManager_),
       Known(static_cast<std::size_t>(std::max(analyst.ObjectCount(), 0)), 0),

@@ -212,6 +212,22 @@ TEST(Execute, ErrorAfterTheHeaderLeavesNoPartialFile) {
     }
 }
 
+TEST(Execute, AnalystWithoutAFileIsRefused) {
+    const std::string output = TempPath("unloaded-out.pdf");
+    TPDFAnalyst unloaded;
+    TPDFExcisor writer;
+    std::vector<TCall> calls;
+    try {
+        writer.Execute(unloaded, output, 1, 1, nullptr,
+                       [&](int a, int b, int m, bool d) { calls.emplace_back(a, b, m, d); });
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& error) {
+        EXPECT_EQ(std::string(error.what()), "ストリームが不正です。");
+    }
+    EXPECT_EQ(calls, (std::vector<TCall>{{0, 100, 100, true}}));
+    EXPECT_TRUE(ReadFileBytes(output).empty());
+}
+
 TEST(Execute, ReplacedFileKeepsItsPermissions) {
     const TScene scene = MakeScene("permissions", FivePages(), "earlier");
     ::chmod(scene.Output.c_str(), 0640);
