@@ -1,21 +1,28 @@
 #!/usr/bin/env python3
-"""Runs commands and prints their best wall time and peak memory.
+"""Runs commands and prints their best and median wall time and peak memory.
 
-  measure.py [--runs N] -- NAME CMD... [--- NAME CMD...]...
+  measure.py [--out PATH] [--runs N] -- NAME CMD... [--- NAME CMD...]...
 
-Each command runs N times (default 3); the table shows the fastest wall
-time, the largest peak resident memory of any run (GNU time's figure) and
-the time relative to the first command.
+For commands that write one output file, give it as --out: before every run
+PATH is removed and the page cache's dirty data is written
+out (sync), so that no command pays for deleting the file the previous one
+wrote, nor for its writeback. The table shows the fastest and the median
+wall time, the largest peak resident memory of any run (GNU time) and the
+fastest time relative to the first command.
 """
+import os
+import statistics
 import subprocess
-import tempfile
 import sys
+import tempfile
 import time
 
 
-def run_once(argv):
-    # GNU time forks from a small process, so its peak memory figure is the
-    # command's own (a fork of this Python process would count ours).
+def run_once(argv, out):
+    if out is not None:
+        if os.path.exists(out):
+            os.remove(out)
+        os.sync()
     with tempfile.NamedTemporaryFile("r") as report:
         start = time.perf_counter()
         code = subprocess.call(["/usr/bin/time", "-q", "-f", "%M", "-o", report.name] + argv,
@@ -26,14 +33,16 @@ def run_once(argv):
 
 
 def main(argv):
-    runs = 3
-    if argv[:1] == ["--runs"]:
-        runs = int(argv[1])
-        argv = argv[2:]
-    if argv[:1] == ["--"]:
-        argv = argv[1:]
+    runs, out = 3, None
+    while argv and argv[0] != "--":
+        if argv[0] == "--runs":
+            runs, argv = int(argv[1]), argv[2:]
+        elif argv[0] == "--out":
+            out, argv = argv[1], argv[2:]
+        else:
+            sys.exit(__doc__)
     groups, current = [], []
-    for arg in argv:
+    for arg in argv[1:]:
         if arg == "---":
             groups.append(current)
             current = []
@@ -43,15 +52,18 @@ def main(argv):
         groups.append(current)
     results = []
     for name, *cmd in groups:
-        best, peak, code = float("inf"), 0.0, 0
+        times, peak, code = [], 0.0, 0
         for _ in range(runs):
-            elapsed, rss, code = run_once(cmd)
-            best, peak = min(best, elapsed), max(peak, rss)
-        results.append((name, best, peak, code))
+            elapsed, rss, code = run_once(cmd, out)
+            times.append(elapsed)
+            peak = max(peak, rss)
+        results.append((name, min(times), statistics.median(times), peak, code))
+    if out is not None and os.path.exists(out):
+        os.remove(out)
     base = results[0][1] if results else 1.0
-    print(f"{'command':<28} {'wall s':>9} {'peak MB':>9} {'x first':>8} {'exit':>5}")
-    for name, best, peak, code in results:
-        print(f"{name:<28} {best:>9.3f} {peak:>9.1f} {best / base:>8.2f} {code:>5}")
+    print(f"{'command':<24} {'best s':>8} {'median s':>9} {'peak MB':>8} {'x first':>8} {'exit':>5}")
+    for name, best, median, peak, code in results:
+        print(f"{name:<24} {best:>8.3f} {median:>9.3f} {peak:>8.1f} {best / base:>8.2f} {code:>5}")
 
 
 if __name__ == "__main__":

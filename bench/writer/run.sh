@@ -4,7 +4,7 @@
 # one run: a Ghostscript text file of 20,000 pages (PDF 1.4, classic table,
 # one shared font), the same with 40,000 pages for the doubling check, and a
 # 200-page file with about 400 MB of image data. Wall time and peak memory
-# come from GNU time (bench/writer/measure.py: each run writes a fresh output
+# come from GNU time (bench/measure.py: each run writes a fresh output
 # after a sync). Also prints the page-count doubling ratio of the CLI. Run by
 # hand after a release build:
 #   bash bench/writer/run.sh [build-dir]
@@ -31,7 +31,7 @@ measure() {  # measure IN
   local in=$1 pages
   pages=$("$cli" info "$in" | sed -n 's/^pages: //p')
   echo "== $(basename "$in") ($(du -h "$in" | cut -f1), $pages pages), deleting pages 2-3"
-  python3 "$here/measure.py" --out "$out" --runs "$runs" -- \
+  python3 "$root/bench/measure.py" --out "$out" --runs "$runs" -- \
     pdf-excisor-cli "$cli" delete "$in" 2-3 -o "$out" --force --quiet --- \
     "qpdf --empty --pages" qpdf --empty --pages "$in" 1,4-z -- "$out" --- \
     "mutool merge" mutool merge -o "$out" "$in" "1,4-$pages" --- \
@@ -43,6 +43,6 @@ measure "$work/gs-text-40000.pdf"
 measure "$work/image-400mb.pdf"
 
 echo "== doubling: pdf-excisor-cli on 40,000 pages against 20,000"
-python3 "$here/measure.py" --out "$out" --runs "$runs" -- \
+python3 "$root/bench/measure.py" --out "$out" --runs "$runs" -- \
   20000 "$cli" delete "$work/gs-text-20000.pdf" 2-3 -o "$out" --force --quiet --- \
   40000 "$cli" delete "$work/gs-text-40000.pdf" 2-3 -o "$out" --force --quiet

@@ -5,23 +5,6 @@
 #include "analysis/PDFAnalyst.h"
 #include "platform/Errors.h"
 
-namespace {
-
-// Puts a stream back where it was when the scope ends, also on an error.
-class PositionGuard {
-  public:
-    explicit PositionGuard(TStream& stream) : stream_(stream), position_(stream.Position()) {}
-    ~PositionGuard() { stream_.SetPosition(position_); }
-    PositionGuard(const PositionGuard&) = delete;
-    PositionGuard& operator=(const PositionGuard&) = delete;
-
-  private:
-    TStream& stream_;
-    std::int64_t position_;
-};
-
-}  // namespace
-
 bool TPDFAnalyst::IsValidNumberText(std::string_view text) const {
     return IsValidNumber(TokenToIntDef(text, -1));
 }
@@ -127,7 +110,7 @@ std::int32_t TPDFAnalyst::ReadIntegerObject(std::int32_t n) {
 }
 
 std::int32_t TPDFAnalyst::ReadIntegerValue(TStream& stream) {
-    const PositionGuard guard(stream);
+    const TPositionGuard guard(stream);
     try {
         const std::string t1 = ReadToken(stream);
         const std::string t2 = ReadToken(stream);
@@ -181,7 +164,7 @@ bool TPDFAnalyst::ReadReferenceArray(std::int32_t n, TStringList& list) {
 }
 
 void TPDFAnalyst::ReadReferenceList(TStream& stream, TStringList& list) {
-    const PositionGuard guard(stream);
+    const TPositionGuard guard(stream);
     const std::string token = ReadToken(stream);
     if (token == "[") {
         ReadReferenceTriples(stream, list,

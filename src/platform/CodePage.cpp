@@ -63,15 +63,6 @@ std::string ToBigEndianBytes(std::u16string_view text) {
     return bytes;
 }
 
-std::u16string FromBigEndianBytes(std::string_view bytes) {
-    std::u16string text;
-    text.reserve(bytes.size() / 2);
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-        text.push_back(static_cast<char16_t>((static_cast<unsigned char>(bytes[i]) << 8) |
-                                             static_cast<unsigned char>(bytes[i + 1])));
-    return text;
-}
-
 bool IsSurrogate(char16_t unit) {
     return unit >= 0xD800 && unit <= 0xDFFF;
 }
@@ -80,7 +71,7 @@ bool IsSurrogate(char16_t unit) {
 
 std::u16string LocalToUtf16(std::string_view local) {
     Converter converter("UTF-16BE", "CP932");
-    return FromBigEndianBytes(converter.convert(local, 1, std::string("\0?", 2)));
+    return BigEndianBytesToUnits(converter.convert(local, 1, std::string("\0?", 2)));
 }
 
 std::string Utf16ToLocal(std::u16string_view text) {
@@ -109,4 +100,13 @@ std::string LocalToUtf8(std::string_view local) {
 std::string Utf8ToLocal(std::string_view utf8) {
     Converter converter("CP932", "UTF-8");
     return converter.convert(utf8, 1, "?");
+}
+
+std::u16string BigEndianBytesToUnits(std::string_view bytes) {
+    std::u16string text;
+    text.reserve(bytes.size() / 2);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        text.push_back(static_cast<char16_t>((static_cast<unsigned char>(bytes[i]) << 8) |
+                                             static_cast<unsigned char>(bytes[i + 1])));
+    return text;
 }

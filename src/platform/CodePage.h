@@ -10,5 +10,8 @@ std::string Utf16ToLocal(std::u16string_view text);
 // One UTF-16 code unit on its own (a lone surrogate becomes "?").
 std::string UnicodeCharToLocalText(char16_t unit);
 
+// UTF-16BE bytes as code units, high byte first; a last odd byte is dropped.
+std::u16string BigEndianBytesToUnits(std::string_view bytes);
+
 std::string LocalToUtf8(std::string_view local);
 std::string Utf8ToLocal(std::string_view utf8);

@@ -96,6 +96,19 @@ class TStream {
     int AppendUntilSlow(std::string& out, const bool* stop);
 };
 
+// Puts a stream back where it was when the scope ends, also on an error.
+class TPositionGuard {
+  public:
+    explicit TPositionGuard(TStream& stream) : stream_(stream), position_(stream.Position()) {}
+    ~TPositionGuard() { stream_.SetPosition(position_); }
+    TPositionGuard(const TPositionGuard&) = delete;
+    TPositionGuard& operator=(const TPositionGuard&) = delete;
+
+  private:
+    TStream& stream_;
+    const std::int64_t position_;
+};
+
 // A growable stream in memory.
 class TMemoryStream final : public TStream {
   public:

@@ -166,16 +166,6 @@ std::string UnitsToLocal(std::u16string units) {
     return local;
 }
 
-// Bytes in pairs, high byte first; a last byte without partner is dropped.
-std::u16string BytesToUnits(std::string_view bytes) {
-    std::u16string units;
-    units.reserve(bytes.size() / 2);
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-        units.push_back(static_cast<char16_t>((static_cast<unsigned char>(bytes[i]) << 8) |
-                                              static_cast<unsigned char>(bytes[i + 1])));
-    return units;
-}
-
 std::string FilterToAscii(std::string_view text) {
     text = text.substr(0, text.find('\0'));
     std::string result;
@@ -196,11 +186,11 @@ std::string ReadLiteralString(TStream& stream, bool AllowLocalText) {
 }
 
 std::string ReadUnicodeLiteral(TStream& stream) {
-    return UnitsToLocal(BytesToUnits(ReadBalancedLiteralBody(stream)));
+    return UnitsToLocal(BigEndianBytesToUnits(ReadBalancedLiteralBody(stream)));
 }
 
 std::string ReadEscapedUnicodeLiteral(TStream& stream) {
-    return UnitsToLocal(BytesToUnits(ReadBalancedLiteralBody(stream)));
+    return UnitsToLocal(BigEndianBytesToUnits(ReadBalancedLiteralBody(stream)));
 }
 
 std::string ReadHexDigits(TStream& stream) {

@@ -16,19 +16,6 @@
 
 #include "platform/Streams.h"
 
-// Puts a stream back where it was when the scope ends, also on an error.
-class TPositionGuard {
-  public:
-    explicit TPositionGuard(TStream& stream) : Stream(stream), Position(stream.Position()) {}
-    ~TPositionGuard() { Stream.SetPosition(Position); }
-    TPositionGuard(const TPositionGuard&) = delete;
-    TPositionGuard& operator=(const TPositionGuard&) = delete;
-
-  private:
-    TStream& Stream;
-    const std::int64_t Position;
-};
-
 class TExcisorRun {
   public:
     TExcisorRun(TPDFExcisor& writer, TPDFAnalyst& analyst, TStream& output);
