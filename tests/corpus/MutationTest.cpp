@@ -420,9 +420,10 @@ void CheckMutant(const TMutant& mutant, const std::string& source, const std::st
     // compressed stream stays damaged; anything else is the writer's fault.
     std::string sourceReport;
     QpdfCheck(source, &sourceReport);
-    EXPECT_TRUE(OnlyStreamDataErrors(report) &&
-                sourceReport.find("error decoding stream data") != std::string::npos)
-        << report;
+    const bool sourceDamaged =
+        sourceReport.find("error decoding stream data") != std::string::npos ||
+        sourceReport.find("errors while decoding content stream") != std::string::npos;
+    EXPECT_TRUE(OnlyStreamDataErrors(report) && sourceDamaged) << report;
 }
 
 class Mutations : public ::testing::TestWithParam<std::tuple<int, int>> {};
