@@ -21,7 +21,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PDFEX_NO_HEAP_COUNT) || defined(__SANITIZE_ADDRESS__)
 #define PDFEX_COUNT_HEAP 0
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
