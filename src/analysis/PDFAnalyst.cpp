@@ -144,7 +144,6 @@ void TPDFAnalyst::LoadFromStream(TStream& stream) {
     if (!TryTokenToInt(ReadStartOffsetText(stream, eofPosition), startOffset) || startOffset == -1)
         Fail("相互参照テーブルの位置を正確に取得できませんでした。");
 
-    FreeObjects_.clear();
     ReadXrefSection(startOffset);
     if (RootID_ == -1) Fail("RootIDが正確に取得できませんでした。");
     ReadCatalog();
