@@ -72,6 +72,7 @@ class TExcisorRun {
     TReferenceTest ReadReferenceTail(TStream& stream);
     void ScanText(TStream& stream, std::vector<std::int32_t>& candidates, bool quiet);
     void CopyText(TStream& stream, TCopyEnd end);
+    bool StepOverStringOrStream(TStream& stream, std::int32_t& length);
     void SkipStreamData(TStream& stream, std::int32_t length);
     std::int64_t FindSourceEndStream(std::int64_t from);
     void CopyThrough(TStream& stream, std::int64_t from, std::int64_t to);

@@ -233,15 +233,7 @@ void TExcisorRun::ScanText(TStream& stream, std::vector<std::int32_t>& candidate
                 continue;
             }
             afterParent = Token == "/Parent"sv;
-            if (Token == "("sv) {
-                SkipString(stream);
-            } else if (Token == "/Length"sv) {
-                length = Analyst.ReadIntegerValue(stream);
-            } else if (Token == "stream"sv) {
-                SkipStreamData(stream, length);
-            } else if (Token == "endobj"sv) {
-                return;
-            }
+            if (!StepOverStringOrStream(stream, length) && Token == "endobj"sv) return;
         }
     } catch (const EReadError&) {
         if (!quiet) throw;
@@ -297,18 +289,25 @@ void TExcisorRun::CopyText(TStream& stream, TCopyEnd end) {
             lastRegular = true;
             continue;
         }
-        if (Token == "("sv) {
-            SkipString(stream);
-        } else if (Token == "/Length"sv) {
-            length = Analyst.ReadIntegerValue(stream);
-        } else if (Token == "stream"sv) {
-            SkipStreamData(stream, length);
-        } else if (Token == "endobj"sv) {
-            return finish();
-        }
+        if (!StepOverStringOrStream(stream, length) && Token == "endobj"sv) return finish();
         mark = stream.Position();
         lastRegular = Token != "("sv && IsRegularByte(static_cast<unsigned char>(Token.back()));
     }
+}
+
+// Steps over what follows the current token when it opens a literal string
+// or stream data (by the /Length read before it); true when it did.
+bool TExcisorRun::StepOverStringOrStream(TStream& stream, std::int32_t& length) {
+    if (Token == "("sv) {
+        SkipString(stream);
+    } else if (Token == "/Length"sv) {
+        length = Analyst.ReadIntegerValue(stream);
+    } else if (Token == "stream"sv) {
+        SkipStreamData(stream, length);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 // Steps over a stream keyword's line end and the stream data. When
