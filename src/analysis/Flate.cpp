@@ -1,0 +1,111 @@
+// zlib does the inflating; this only bounds it and undoes the row filters.
+
+#include "analysis/Flate.h"
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/Errors.h"
+
+namespace {
+
+[[noreturn]] void RaiseStreamReadError() {
+    throw EReadError("ストリーム読み込みエラー");
+}
+
+struct TInflater {
+    z_stream z{};
+    TInflater() {
+        if (inflateInit(&z) != Z_OK) RaiseStreamReadError();
+    }
+    ~TInflater() { inflateEnd(&z); }
+    TInflater(const TInflater&) = delete;
+    TInflater& operator=(const TInflater&) = delete;
+};
+
+}  // namespace
+
+std::string InflateBounded(std::string_view data, std::size_t limit) {
+    TInflater inflater;
+    z_stream& z = inflater.z;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(std::min<std::size_t>(data.size(), 0x7fffffff));
+    std::string out;
+    char chunk[64 * 1024];
+    for (;;) {
+        z.next_out = reinterpret_cast<Bytef*>(chunk);
+        z.avail_out = sizeof chunk;
+        const int result = inflate(&z, Z_NO_FLUSH);
+        const std::size_t produced = sizeof chunk - z.avail_out;
+        if (out.size() + produced > limit) RaiseStreamReadError();
+        out.append(chunk, produced);
+        if (result == Z_STREAM_END) return out;
+        if (result == Z_OK && produced > 0) continue;
+        if (result == Z_OK && z.avail_in > 0) continue;
+        // Z_BUF_ERROR (input ran out), Z_DATA_ERROR and the rest: keep what
+        // came out before the damage; nothing at all is an error.
+        if (out.empty()) RaiseStreamReadError();
+        return out;
+    }
+}
+
+namespace {
+
+std::uint8_t Paeth(int a, int b, int c) {
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
+    return static_cast<std::uint8_t>(pb <= pc ? b : c);
+}
+
+}  // namespace
+
+std::string UndoPngPredictor(std::string_view data, std::size_t bytesPerRow,
+                             std::size_t bytesPerPixel) {
+    if (bytesPerRow == 0) RaiseStreamReadError();
+    if (bytesPerPixel == 0) bytesPerPixel = 1;
+    std::string out;
+    out.reserve(data.size());
+    std::string previous(bytesPerRow, '\0');
+    std::string row(bytesPerRow, '\0');
+    for (std::size_t at = 0; at < data.size(); at += bytesPerRow + 1) {
+        const auto type = static_cast<std::uint8_t>(data[at]);
+        const std::size_t available = std::min(bytesPerRow, data.size() - at - 1);
+        row.assign(bytesPerRow, '\0');
+        for (std::size_t i = 0; i < available; ++i) {
+            const int x = static_cast<std::uint8_t>(data[at + 1 + i]);
+            const int a =
+                i >= bytesPerPixel ? static_cast<std::uint8_t>(row[i - bytesPerPixel]) : 0;
+            const int b = static_cast<std::uint8_t>(previous[i]);
+            const int c =
+                i >= bytesPerPixel ? static_cast<std::uint8_t>(previous[i - bytesPerPixel]) : 0;
+            int value = 0;
+            switch (type) {
+                case 0:
+                    value = x;
+                    break;
+                case 1:
+                    value = x + a;
+                    break;
+                case 2:
+                    value = x + b;
+                    break;
+                case 3:
+                    value = x + (a + b) / 2;
+                    break;
+                case 4:
+                    value = x + Paeth(a, b, c);
+                    break;
+                default:
+                    RaiseStreamReadError();
+            }
+            row[i] = static_cast<char>(value & 0xff);
+        }
+        out.append(row, 0, available);
+        previous = row;
+    }
+    return out;
+}

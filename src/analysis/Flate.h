@@ -1,0 +1,21 @@
+#pragma once
+// FlateDecode and the PNG predictors, for the streams the reader and the
+// writer must look into (cross-reference streams, object streams, content
+// streams). Image data is never passed here.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Inflates zlib data. Raises EReadError ("ストリーム読み込みエラー") when the
+// result would exceed `limit` bytes or when nothing could be inflated. Data
+// cut off or damaged after a good start gives what inflated up to there, as
+// other readers do.
+std::string InflateBounded(std::string_view data, std::size_t limit);
+
+// Undoes the PNG row filters (/Predictor 10 to 15): each row of
+// `bytesPerRow` bytes is preceded by its filter type. `bytesPerPixel` is
+// the distance the filters look back (at least 1). Raises EReadError on a
+// filter type outside 0..4.
+std::string UndoPngPredictor(std::string_view data, std::size_t bytesPerRow,
+                             std::size_t bytesPerPixel);
