@@ -1,9 +1,8 @@
 #pragma once
-// The commands of pdf-excisor-cli. Each takes the arguments after its name
-// and returns the process exit code.
+// The commands of pdf-excisor-cli. Each takes its parsed arguments and
+// returns the process exit code.
 
 #include <string>
-#include <vector>
 
 namespace cli {
 
@@ -17,6 +16,7 @@ constexpr int kExitStopped = 130;
 inline const char* const kDamagedLine = "※このファイルは破損しているか未対応の形式です。";
 inline const char* const kEncryptedLine = "※このファイルは暗号化されているので対応できません。";
 
-int RunInfo(const std::vector<std::string>& args);
+// pdf-excisor-cli info FILE
+int RunInfo(const std::string& path);
 
 }  // namespace cli

@@ -1,12 +1,21 @@
 #pragma once
-// pdf-excisor-cli delete FILE RANGE -o OUT [--force] [--page-bookmarks] [--quiet]
+// pdf-excisor-cli delete FILE RANGE -o OUT [--force] [--page-bookmarks] [--pages-only] [--quiet]
 
 #include <string>
-#include <vector>
 
 namespace cli {
 
-// Takes the arguments after "delete"; returns the exit code.
-int RunDelete(const std::vector<std::string>& args);
+struct TDeleteArguments {
+    std::string Source;
+    std::string Range;
+    std::string Output;
+    bool Force = false;
+    bool PageBookmarks = false;
+    bool PagesOnly = false;
+    bool Quiet = false;
+};
+
+// Returns the exit code.
+int RunDelete(const TDeleteArguments& arguments);
 
 }  // namespace cli

@@ -1,6 +1,7 @@
 // pdf-excisor-cli info FILE: what the window learns when it opens FILE.
 
 #include <iostream>
+#include <string_view>
 
 #include "Commands.h"
 #include "analysis/PDFAnalyst.h"
@@ -12,8 +13,28 @@ namespace cli {
 
 namespace {
 
-void PrintLine(const char* key, const std::string& value) {
-    std::cout << key << ": " << value << '\n';
+// Control characters (C0, DEL and C1) become "?", so that text from a
+// document cannot move the cursor, retitle the terminal or break a line.
+std::string PrintableText(std::string_view utf8) {
+    std::string shown;
+    shown.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        // U+0080..U+009F are C2 80..C2 9F in UTF-8.
+        const bool isC1 = byte == 0xC2 && i + 1 < utf8.size() &&
+                          (static_cast<unsigned char>(utf8[i + 1]) & 0xE0) == 0x80;
+        if (byte < 0x20 || byte == 0x7F || isC1) {
+            shown += '?';
+            if (isC1) ++i;
+        } else {
+            shown += utf8[i];
+        }
+    }
+    return shown;
+}
+
+void PrintLine(const char* key, std::string_view value) {
+    std::cout << key << ": " << PrintableText(value) << '\n';
 }
 
 // The document information fields that are set, texts as UTF-8.
@@ -37,12 +58,7 @@ void PrintDocInfo(TPDFAnalyst& analyst) {
 
 }  // namespace
 
-int RunInfo(const std::vector<std::string>& args) {
-    if (args.size() != 1) {
-        std::cerr << "usage: pdf-excisor-cli info FILE\n";
-        return kExitUsage;
-    }
-    const std::string& path = args[0];
+int RunInfo(const std::string& path) {
     TPDFAnalyst analyst;
     try {
         analyst.LoadFromFile(path);

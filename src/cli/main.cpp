@@ -1,5 +1,7 @@
 // pdf-excisor-cli: the engine of the window program without a window.
 
+#include <CLI/CLI.hpp>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -9,20 +11,106 @@
 
 namespace {
 
-int Usage() {
-    std::cerr << "usage: pdf-excisor-cli info FILE\n"
-                 "       pdf-excisor-cli delete FILE RANGE -o OUT [--force] [--page-bookmarks] "
-                 "[--quiet]\n";
+constexpr const char* kProgram = "pdf-excisor-cli";
+constexpr const char* kInfoUsage = "usage: pdf-excisor-cli info FILE\n";
+constexpr const char* kDeleteUsage =
+    "usage: pdf-excisor-cli delete FILE RANGE -o OUT [--force] [--page-bookmarks] [--pages-only] "
+    "[--quiet]\n";
+constexpr const char* kProgramUsage =
+    "usage: pdf-excisor-cli info FILE\n"
+    "       pdf-excisor-cli delete FILE RANGE -o OUT [--force] [--page-bookmarks] [--pages-only] "
+    "[--quiet]\n"
+    "       pdf-excisor-cli --help | --version\n";
+
+constexpr const char* kExitCodes =
+    "Exit codes: 0 done, 1 refused or failed (the reason on standard error),\n"
+    "2 wrong usage, 130 stopped (Ctrl-C, SIGTERM or SIGHUP).";
+
+CLI::App* AddInfoCommand(CLI::App& program, std::string& path) {
+    CLI::App* info = program.add_subcommand("info", "Print what FILE holds as key: value lines.");
+    info->group("Commands");
+    info->add_option("FILE", path, "The PDF file to read.")->required()->type_name("");
+    return info;
+}
+
+CLI::App* AddDeleteCommand(CLI::App& program, cli::TDeleteArguments& arguments) {
+    CLI::App* command =
+        program.add_subcommand("delete", "Write OUT: FILE without the pages of RANGE.");
+    command->group("Commands");
+    command->add_option("FILE", arguments.Source, "The PDF file to read (never changed).")
+        ->required()
+        ->type_name("");
+    command->add_option("RANGE", arguments.Range, "The pages to remove: A-B or A, counted from 1.")
+        ->required()
+        ->type_name("");
+    command->add_option("-o", arguments.Output, "The file to write.")
+        ->required()
+        ->type_name("OUT")
+        ->check(CLI::Validator(
+            [](const std::string& value) {
+                return value.empty() ? std::string("OUT must not be empty") : std::string();
+            },
+            "", "non-empty"));
+    command->add_flag("--force", arguments.Force, "Replace OUT if it exists.");
+    command->add_flag("--page-bookmarks", arguments.PageBookmarks,
+                      "Add a bookmark for each kept page.");
+    command->add_flag("--pages-only", arguments.PagesOnly,
+                      "Bare pages: no annotations, forms, outline or labels.");
+    command->add_flag("--quiet", arguments.Quiet, "No progress bar and no bell.");
+    return command;
+}
+
+// CLI11's own text names the unexpected arguments last first; this names
+// them in the order they were given.
+std::string UnexpectedArguments(const CLI::App& program) {
+    const std::vector<std::string> extras = program.remaining(true);
+    std::string reason = extras.size() > 1 ? "The following arguments were not expected:"
+                                           : "The following argument was not expected:";
+    for (const std::string& extra : extras) reason += " " + extra;
+    return reason;
+}
+
+// Wrong usage: the usage of the command at hand, the reason on one line and
+// where to read more, all on standard error.
+int WrongUsage(const CLI::App* command, const std::string& reason) {
+    const std::string name =
+        command == nullptr ? std::string(kProgram) : kProgram + (" " + command->get_name());
+    const char* usage = command == nullptr              ? kProgramUsage
+                        : command->get_name() == "info" ? kInfoUsage
+                                                        : kDeleteUsage;
+    std::cerr << usage << name << ": " << reason << "\nTry '" << name
+              << " --help' for more information.\n";
     return cli::kExitUsage;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage();
-    const std::string command = argv[1];
-    const std::vector<std::string> args(argv + 2, argv + argc);
-    if (command == "info") return cli::RunInfo(args);
-    if (command == "delete") return cli::RunDelete(args);
-    return Usage();
+    CLI::App program("Write a copy of a PDF file without one range of its pages.", kProgram);
+    program.set_version_flag("--version", std::string(kProgram) + " " + PDFEX_VERSION);
+    program.footer(kExitCodes);
+    program.require_subcommand(0, 1);
+    program.get_formatter()->label("SUBCOMMAND", "COMMAND");
+    program.get_formatter()->label("Positionals", "Arguments");
+
+    std::string infoPath;
+    cli::TDeleteArguments deleteArguments;
+    const CLI::App* const info = AddInfoCommand(program, infoPath);
+    const CLI::App* const deletion = AddDeleteCommand(program, deleteArguments);
+
+    try {
+        program.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        // --help and --version are "errors" that answer on standard output.
+        if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success))
+            return program.exit(error);
+        const CLI::App* command = info->parsed() ? info : deletion->parsed() ? deletion : nullptr;
+        const std::string reason = dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr
+                                       ? UnexpectedArguments(program)
+                                       : std::string(error.what());
+        return WrongUsage(command, reason);
+    }
+    if (info->parsed()) return cli::RunInfo(infoPath);
+    if (deletion->parsed()) return cli::RunDelete(deleteArguments);
+    return WrongUsage(nullptr, "A command is required: info or delete");
 }

@@ -35,6 +35,7 @@ void RunDeletion(TPDFAnalyst& analyst, const std::string& outputFileName, std::i
     info.LoadFromAnalyst(&analyst, true);
     writer.DocInfo().Assign(info);
     writer.PageBookmarks = options.PageBookmarks;
+    writer.PagesOnly = options.PagesOnly;
     writer.Beep = options.Beep;
     writer.EscapePressed = options.EscapePressed;
     writer.Execute(analyst, outputFileName, rangeFirst, rangeLast, stopFlag, progress);

@@ -32,6 +32,7 @@ TPageRangeCheck CheckPageRange(std::string_view firstText, std::string_view last
 // What the front end supplies beyond the range.
 struct TDeletionOptions {
     bool PageBookmarks = false;
+    bool PagesOnly = false;
     // The platform's default beep after a stop.
     std::function<void()> Beep;
     // True when Escape was pressed since the last query.

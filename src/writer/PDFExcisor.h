@@ -44,6 +44,8 @@ class TPDFExcisor : public TPersistent {
     std::int32_t NumberBase = 0;
     // Adds one bookmark per kept page under an item named after the source.
     bool PageBookmarks = false;
+    // Writes bare four-entry page objects and the plain frame.
+    bool PagesOnly = false;
 
     TPDFOutLineManager& OutLines() { return *OutLines_; }
     // Output page object numbers as decimal text, in page order.

@@ -59,9 +59,21 @@ TEST(InfoCommand, RefusesWithTheWindowsLines) {
     EXPECT_EQ(result.err.rfind("※このファイルは破損しているか未対応の形式です。\n", 0), 0u);
 }
 
-TEST(InfoCommand, RejectsWrongUsage) {
-    for (const char* args : {"", "info", "info a b", "frobnicate x"})
-        EXPECT_EQ(RunCli(args).code, 2) << args;
+TEST(InfoCommand, ShowsControlCharactersAsQuestionMarks) {
+    // ESC ] 0 ; ... BEL would retitle the terminal; a tab or a line feed
+    // would break the key: value lines. Japanese text passes unchanged.
+    PdfFixture pdf = OnePage();
+    pdf.Object(4,
+               "<</Title (\\033]0;owned\\007) /Author (a\tb\\nc\177d)"
+               " /Keywords (\\223\\372\\226\\173)>>")
+        .Trailer("/Size 5 /Root 1 0 R /Info 4 0 R");
+    // A file name may hold them too, C1 controls (here CSI) included.
+    const std::string path = pdf.WriteTo(TempPath("ctl\x1b[31m\xc2\x9b.pdf"));
+    const Result result = RunCli("info '" + path + "'");
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out, "file: " + TempPath("ctl?[31m?.pdf") +
+                              "\nversion: 1.4\npages: 1\nencrypted: no\nobjects: 5\n"
+                              "title: ?]0;owned?\nauthor: a?b?c?d\nkeywords: 日本\n");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <thread>
 
 #include "WriterTestSupport.h"
@@ -118,6 +119,16 @@ TEST(DeleteCommand, PageBookmarksOption) {
     EXPECT_EQ(QpdfCheck(out), 0);
 }
 
+TEST(DeleteCommand, PagesOnlyOptionReachesTheWriter) {
+    const std::string source = FivePages().WriteTo(TempPath("cli-bare.pdf"));
+    const std::string out = TempPath("cli-bare-out.pdf");
+    std::string err;
+    EXPECT_EQ(RunCli("delete " + source + " 2-3 -o " + out + " --pages-only", &err), 0) << err;
+    TDeletionOptions options;
+    options.PagesOnly = true;
+    EXPECT_EQ(ReadFileBytes(out), DeletePages(source, TempPath("cli-bare-lib.pdf"), 2, 3, options));
+}
+
 TEST(DeleteCommand, FailedWriteKeepsTheEarlierFile) {
     // Writes beyond 4 KB fail (file size limit, its signal ignored).
     const std::string folder = MakeFolder("cli-full");
@@ -138,7 +149,7 @@ TEST(DeleteCommand, FailedWriteKeepsTheEarlierFile) {
     EXPECT_FALSE(HasTemporaryFile(folder));
 }
 
-TEST(DeleteCommand, CtrlCStopsLikeTheStopButton) {
+TEST(DeleteCommand, CtrlCAndTheStopSignalsStopLikeTheStopButton) {
     // Large enough that the run is still transferring when the signal comes.
     const std::string folder = MakeFolder("cli-stop");
     PdfFixture pdf;
@@ -159,26 +170,28 @@ TEST(DeleteCommand, CtrlCStopsLikeTheStopButton) {
     const std::string earlier = ReadFileBytes(out);
 
     const std::string cli = CliPath();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDERR_FILENO);
-        ::execl(cli.c_str(), cli.c_str(), "delete", source.c_str(), "2", "-o", out.c_str(),
-                "--force", static_cast<char*>(nullptr));
-        ::_exit(127);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDERR_FILENO);
+            ::execl(cli.c_str(), cli.c_str(), "delete", source.c_str(), "2", "-o", out.c_str(),
+                    "--force", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // The temporary file appears once the run has begun, its handler in place.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!HasTemporaryFile(folder) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ::kill(child, signal);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << strsignal(signal);
+        EXPECT_EQ(WEXITSTATUS(status), 130) << strsignal(signal);
+        EXPECT_EQ(ReadFileBytes(out), earlier) << strsignal(signal);
+        EXPECT_FALSE(HasTemporaryFile(folder)) << strsignal(signal);
     }
-    // The temporary file appears once the run has begun, its handler in place.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!HasTemporaryFile(folder) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    ::kill(child, SIGINT);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 130);
-    EXPECT_EQ(ReadFileBytes(out), earlier);
-    EXPECT_FALSE(HasTemporaryFile(folder));
 }
 
 }  // namespace

@@ -1,0 +1,22 @@
+#pragma once
+// What a command-line front end needs from the terminal and the process:
+// whether standard error is a terminal, and the requests to stop a run.
+
+// True when standard error is a terminal (a progress bar and a bell make
+// sense there, not in a log file).
+bool StandardErrorIsTerminal();
+
+// While an object lives, Ctrl-C (SIGINT), SIGTERM and SIGHUP only raise a
+// flag instead of ending the process, so that a run can stop at its next
+// safe point and clean up as its stop button would. The handlers in place
+// before come back when the object goes. One object at a time.
+class TStopRequests {
+  public:
+    TStopRequests();
+    ~TStopRequests();
+    TStopRequests(const TStopRequests&) = delete;
+    TStopRequests& operator=(const TStopRequests&) = delete;
+
+    // True once any of the signals has arrived.
+    bool Requested() const;
+};
