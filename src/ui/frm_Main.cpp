@@ -277,6 +277,7 @@ void TfrmMain::RunWriter(const QString& outputFile) {
 
 void UpdateProgress(TfrmProg& dialog, std::int32_t min, std::int32_t max, std::int32_t position,
                     bool finished) {
+    if (!dialog.RedrawDue(finished)) return;
     QCoreApplication::processEvents();
     dialog.ProgressBar1->setRange(min, max);
     dialog.ProgressBar1->setValue(position);

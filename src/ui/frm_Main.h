@@ -85,6 +85,7 @@ class TfrmMain : public QWidget {
 };
 
 // The progress callback of a deletion run: lets waiting events run, shows
-// the position, and hides the dialog on the final call.
+// the position, and hides the dialog on the final call; between the first
+// and the final call only as often as the dialog finds a redraw due.
 void UpdateProgress(TfrmProg& dialog, std::int32_t min, std::int32_t max, std::int32_t position,
                     bool finished);

@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <chrono>
 
 #include "ui/Controls.h"
 #include "ui/frm_Main.h"
@@ -17,6 +18,11 @@ TfrmProg::TfrmProg(TfrmMain& owner)
       Label1(new QLabel(this)),
       Button1(new QPushButton(this)),
       Owner(owner) {
+    Clock = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
     FormCreate();
 }
 
@@ -58,6 +64,18 @@ bool TfrmProg::TakeEscapePress() {
     return pressed;
 }
 
+bool TfrmProg::RedrawDue(bool finished) {
+    constexpr qint64 kRedrawIntervalMs = 33;
+    if (finished) {
+        LastRedraw.reset();
+        return true;
+    }
+    const qint64 now = Clock();
+    if (LastRedraw && now - *LastRedraw < kRedrawIntervalMs) return false;
+    LastRedraw = now;
+    return true;
+}
+
 // The title bar offers no close button; Alt+F4 and the window manager's
 // close requests are refused as well.
 void TfrmProg::closeEvent(QCloseEvent* event) {
@@ -82,6 +100,7 @@ void TfrmProg::showEvent(QShowEvent* event) {
         move(screen->availableGeometry().center() - rect().center());
     }
     EscapePressed = false;
+    LastRedraw.reset();
     if (!WatchingKeys) {
         // Escape counts wherever the program has the keyboard, like the
         // key's state that the writer reads on Windows.

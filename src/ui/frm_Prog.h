@@ -5,6 +5,8 @@
 // close button and ignores close requests: only the program ends it.
 
 #include <QDialog>
+#include <functional>
+#include <optional>
 
 class QLabel;
 class QProgressBar;
@@ -26,6 +28,13 @@ class TfrmProg : public QDialog {
     // True when Escape was pressed anywhere in the program while the dialog
     // was shown, since the last call.
     bool TakeEscapePress();
+    // True when the progress should be drawn now: the first call of a run,
+    // the final one, and otherwise at most about 30 times a second. Events
+    // are pumped and the bar redrawn only then, as each costs far more than
+    // the step of the writer that reports it.
+    bool RedrawDue(bool finished);
+    // Milliseconds of a steady clock; tests set their own.
+    std::function<qint64()> Clock;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -41,4 +50,6 @@ class TfrmProg : public QDialog {
     TfrmMain& Owner;
     bool EscapePressed = false;
     bool WatchingKeys = false;
+    // Clock time of the last redraw of this run; none before its first.
+    std::optional<qint64> LastRedraw;
 };

@@ -357,3 +357,46 @@ TEST(ProgressDialog, UpdateProgressShowsThePositionAndEndsTheRun) {
     EXPECT_EQ(p.Label1->text(), "5/250");
     p.hide();
 }
+
+TEST(ProgressDialog, PumpsAndRedrawsAtMostAboutThirtyTimesASecond) {
+    MainWindowUnderTest t;
+    TfrmProg& p = *t.Prog;
+    qint64 now = 1000;
+    p.Clock = [&now] { return now; };
+    p.show();
+    int pumped = 0;
+    auto post = [&] {
+        QMetaObject::invokeMethod(
+            &p, [&] { ++pumped; }, Qt::QueuedConnection);
+    };
+    const struct {
+        qint64 at;
+        int position;
+        bool finished;
+        bool drawn;
+    } calls[] = {
+        {1000, 1, false, true},                            // the first call of a run
+        {1010, 2, false, false},                           // too soon
+        {1032, 3, false, false}, {1033, 4, false, true},   // a frame later
+        {1034, 5, false, false}, {1035, 100, true, true},  // the final call always
+        {1036, 7, false, true},                            // and the next run's first
+    };
+    int expectedPumps = 0;
+    QString shown = p.Label1->text();
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.position);
+        now = c.at;
+        post();
+        UpdateProgress(p, 0, 100, c.position, c.finished);
+        if (c.drawn) {
+            ++expectedPumps;
+            shown = QStringLiteral("%1/100").arg(c.position);
+        }
+        EXPECT_EQ(pumped, expectedPumps) << "waiting events run only with a redraw";
+        EXPECT_EQ(p.Label1->text(), shown);
+        if (c.finished) p.show();  // the next run
+        QCoreApplication::processEvents();
+        pumped = expectedPumps;
+    }
+    p.hide();
+}
