@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the program: the window when a
-# display is there, otherwise the command line on the sample file.
+# display is there, otherwise the command line on the sample file (its info,
+# the deletion of two of its pages into a temporary folder, and the result's
+# info).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -9,4 +11,13 @@ cmake --build build-release -j "$(nproc)"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x build-release/src/ui/pdf-excisor ]; then
   exec build-release/src/ui/pdf-excisor
 fi
-exec build-release/src/cli/pdf-excisor-cli info samples/sample.pdf
+cli=build-release/src/cli/pdf-excisor-cli
+out="$(mktemp -d)/sample-without-2-3.pdf"
+run() {
+  echo "\$ pdf-excisor-cli $*"
+  "$cli" "$@"
+  echo
+}
+run info samples/sample.pdf
+run delete samples/sample.pdf 2-3 -o "$out"
+run info "$out"

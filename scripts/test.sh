@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: a normal build and a
-# build under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds, and runs every test: a normal build, the
+# release build's Debian package, and a build under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -11,6 +12,11 @@ export QT_QPA_PLATFORM=offscreen
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+# The release build as the Debian package, and what it installs.
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPDFEX_BUILD_TESTS=OFF
+cmake --build build-release -j "$jobs"
+bash tests/package/check-package.sh build-release
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPDFEX_SANITIZE=ON -DPDFEX_BUILD_GUI=OFF
 cmake --build build-asan -j "$jobs"
