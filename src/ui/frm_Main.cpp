@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QShortcut>
 #include <QUrl>
 #include <QWindow>
 #include <filesystem>
@@ -66,6 +67,13 @@ void PaintNow(QWidget& dialog) {
     dialog.repaint();
 }
 
+// A key that clicks `button` while it is enabled, named in its tooltip.
+void AddShortcut(TSpeedButton& button, const QString& what, const QKeySequence& keys) {
+    auto* shortcut = new QShortcut(keys, button.window());
+    QObject::connect(shortcut, &QShortcut::activated, &button, &QAbstractButton::click);
+    button.setToolTip(QStringLiteral("%1 (%2)").arg(what, keys.toString(QKeySequence::NativeText)));
+}
+
 }  // namespace
 
 TfrmMain::TfrmMain(QString settingsFile)
@@ -80,6 +88,7 @@ TfrmMain::TfrmMain(QString settingsFile)
       SpeedButton3(new TSpeedButton(this)),
       SpeedButton2(new TSpeedButton(this)),
       SettingsFile(std::move(settingsFile)) {
+    Beep = [] { QApplication::beep(); };
     FormCreate();
 }
 
@@ -103,9 +112,10 @@ void TfrmMain::FormCreate() {
 
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->SetGlyph(OpenFilePicture());
-    SpeedButton1->setToolTip(QStringLiteral("ファイルを開く"));
     SpeedButton1->setGeometry(352, 32, 23, 22);
     connect(SpeedButton1, &QAbstractButton::clicked, this, &TfrmMain::SpeedButton1Click);
+    AddShortcut(*SpeedButton1, QStringLiteral("ファイルを開く"),
+                QKeySequence(Qt::CTRL | Qt::Key_O));
 
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setText(QString::fromUtf8(kPageCountEmpty));
@@ -122,6 +132,7 @@ void TfrmMain::FormCreate() {
     SpeedButton3->setGeometry(160, 104, 145, 25);
     SpeedButton3->setEnabled(false);
     connect(SpeedButton3, &QAbstractButton::clicked, this, &TfrmMain::SpeedButton3Click);
+    AddShortcut(*SpeedButton3, SpeedButton3->text(), QKeySequence(Qt::CTRL | Qt::Key_D));
 
     SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
     SpeedButton2->SetGlyph(CancelPicture());
@@ -175,12 +186,16 @@ void TfrmMain::OpenDocument(const QString& path) {
     if (Busy) return;
     const std::string name = QFile::encodeName(path).toStdString();
     const std::string target = HasFileExt(name, ".lnk") ? ResolveShortcut(name) : name;
-    if (target.empty() || !IsRegularFile(target)) return;
-    if (!HasFileExt(target, ".pdf")) return;
+    if (target.empty() || !IsRegularFile(target) || !HasFileExt(target, ".pdf")) {
+        Beep();
+        return;
+    }
 
     Analyst.reset();
     const QString shown = QFile::decodeName(QByteArray::fromStdString(target));
     Edit1->setText(shown);
+    // The beginning of a long path, as a read-only field shows it.
+    Edit1->setCursorPosition(0);
     setWindowTitle(QString::fromUtf8(MainTitle) + QStringLiteral(" - ") +
                    QFileInfo(shown).fileName());
     Label1->hide();
@@ -205,6 +220,16 @@ void TfrmMain::OpenDocument(const QString& path) {
         SpeedButton3->setEnabled(false);
         ShowRefusal(kEncryptedLine);
     }
+}
+
+void TfrmMain::OpenStartupFile(const QStringList& arguments) {
+    if (arguments.size() < 2) return;
+    const QString& file = arguments.at(1);
+    // A drop hands over an absolute path; a file manager may hand a URL.
+    const QUrl url = file.startsWith(QStringLiteral("file:"))
+                         ? QUrl(file)
+                         : QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath());
+    WMDropFiles({url});
 }
 
 void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
@@ -264,7 +289,7 @@ void TfrmMain::SpeedButton3Click() {
 
 void TfrmMain::RunWriter(const QString& outputFile) {
     TDeletionOptions options;
-    options.Beep = [] { QApplication::beep(); };
+    options.Beep = Beep;
     options.EscapePressed = [this] { return frmProg->TakeEscapePress(); };
     RunDeletion(
         *Analyst, QFile::encodeName(outputFile).toStdString(), RangeFirst, RangeLast,

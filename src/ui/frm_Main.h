@@ -5,8 +5,10 @@
 // deletion command, and remembers its screen position in the settings file.
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "ui/Controls.h"
@@ -31,8 +33,13 @@ class TfrmMain : public QWidget {
     void AttachProgressDialog(TfrmProg& dialog) { frmProg = &dialog; }
     TfrmProg* ProgressDialog() const { return frmProg; }
 
-    // The one way a file is opened: by the open dialog and by a drop.
+    // The one way a file is opened: by the open dialog and by a drop. A name
+    // that cannot be taken (missing, no file, not a PDF, a shortcut that
+    // resolves to none of these) beeps and changes nothing.
     void OpenDocument(const QString& path);
+    // The program's arguments after Qt took its own: a FILE given after the
+    // program's name is opened as if it had been dropped on the window.
+    void OpenStartupFile(const QStringList& arguments);
 
     void SpeedButton1Click();
     void SpeedButton2Click();
@@ -59,6 +66,9 @@ class TfrmMain : public QWidget {
 
     // Where errors of the window's commands are reported.
     TErrorBox ErrorBox = ShowErrorBox;
+    // The platform's default beep: a name that cannot be taken, and the
+    // writer's stop. Tests count the beeps.
+    std::function<void()> Beep;
 
   signals:
     // The window has closed: the program ends.

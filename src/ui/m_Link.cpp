@@ -231,70 +231,86 @@ std::optional<std::vector<std::uint8_t>> ReadLinkFile(const std::string& fileNam
     return data;
 }
 
-std::string ReadShortcutTarget(const std::string& fileName) {
+// The relative path of the string data: after the name, when there is one.
+std::optional<std::string> RelativePathString(const Bytes& file, std::size_t position,
+                                              std::uint32_t flags) {
+    const std::size_t unitSize = (flags & kIsUnicode) != 0 ? 2 : 1;
+    if ((flags & kHasName) != 0) {
+        const auto count = file.U16(position);
+        if (!count) return std::nullopt;
+        position += 2 + *count * unitSize;
+    }
+    const auto count = file.U16(position);
+    if (!count || position + 2 + *count * unitSize > file.Size()) return std::nullopt;
+    const Bytes chars = file.Sub(position + 2, *count * unitSize);
+    if (unitSize == 2) {
+        std::u16string text;
+        for (std::size_t i = 0; i < *count; ++i) {
+            text.push_back(static_cast<char16_t>(*chars.U16(2 * i)));
+        }
+        return Utf16ToUtf8(text);
+    }
+    std::string text;
+    for (std::size_t i = 0; i < *count; ++i) text.push_back(static_cast<char>(chars.At(i)));
+    return LocalToUtf8(text);
+}
+
+// Both targets a link names; none at all when the file is no shell link or
+// the link names a folder.
+std::optional<TShortcutTargets> ReadTargets(const std::string& fileName) {
     const auto data = ReadLinkFile(fileName);
-    if (!data) return {};
+    if (!data) return std::nullopt;
     const Bytes file(*data, 0, data->size());
 
     const auto headerSize = file.U32(0);
-    if (!headerSize || *headerSize != kHeaderSize || file.Size() < kHeaderSize) return {};
+    if (!headerSize || *headerSize != kHeaderSize || file.Size() < kHeaderSize) return std::nullopt;
     for (std::size_t i = 0; i < kLinkClassId.size(); ++i) {
-        if (file.At(4 + i) != kLinkClassId[i]) return {};
+        if (file.At(4 + i) != kLinkClassId[i]) return std::nullopt;
     }
     const std::uint32_t flags = *file.U32(kFlagsOffset);
     const std::uint32_t attributes = *file.U32(kAttributesOffset);
     // A folder is no file to open.
-    if ((attributes & kFileAttributeDirectory) != 0) return {};
+    if ((attributes & kFileAttributeDirectory) != 0) return std::nullopt;
 
     std::size_t position = kHeaderSize;
     if ((flags & kHasTargetIdList) != 0) {
         const auto idListSize = file.U16(position);
-        if (!idListSize) return {};
+        if (!idListSize) return std::nullopt;
         position += 2 + *idListSize;
     }
-    std::optional<std::string> target;
+    TShortcutTargets targets;
     if ((flags & kHasLinkInfo) != 0) {
         const auto linkInfoSize = file.U32(position);
         if (!linkInfoSize || *linkInfoSize < kLinkInfoMinHeader ||
             *linkInfoSize > file.Size() - std::min(position, file.Size())) {
-            return {};
+            return std::nullopt;
         }
         if ((flags & kForceNoLinkInfo) == 0) {
-            target = LinkInfoTarget(file.Sub(position, *linkInfoSize));
+            targets.LinkInfo = LinkInfoTarget(file.Sub(position, *linkInfoSize)).value_or("");
         }
         position += *linkInfoSize;
     }
-
-    if (!target && (flags & kHasRelativePath) != 0) {
-        const std::size_t unitSize = (flags & kIsUnicode) != 0 ? 2 : 1;
-        if ((flags & kHasName) != 0) {
-            const auto count = file.U16(position);
-            if (!count) return {};
-            position += 2 + *count * unitSize;
-        }
-        const auto count = file.U16(position);
-        if (!count || position + 2 + *count * unitSize > file.Size()) return {};
-        const Bytes chars = file.Sub(position + 2, *count * unitSize);
-        std::string relative;
-        if (unitSize == 2) {
-            std::u16string text;
-            for (std::size_t i = 0; i < *count; ++i) {
-                text.push_back(static_cast<char16_t>(*chars.U16(2 * i)));
-            }
-            relative = Utf16ToUtf8(text);
-        } else {
-            std::string text;
-            for (std::size_t i = 0; i < *count; ++i) text.push_back(static_cast<char>(chars.At(i)));
-            relative = LocalToUtf8(text);
-        }
-        if (!relative.empty()) target = ResolveRelative(fileName, relative);
+    if ((flags & kHasRelativePath) != 0) {
+        const auto relative = RelativePathString(file, position, flags);
+        // A cut string data section leaves only what LinkInfo gave.
+        if (!relative && targets.LinkInfo.empty()) return std::nullopt;
+        if (relative && !relative->empty()) targets.Relative = ResolveRelative(fileName, *relative);
     }
-    if (!target || target->empty()) return {};
+    return targets;
+}
 
-    // Links written without attributes may still point at a folder here.
-    std::error_code error;
-    if (std::filesystem::is_directory(*target, error)) return {};
-    return *target;
+// The first target that exists: LinkInfo's, then the relative path's. A
+// link made on Windows names a drive path that never exists here, while
+// its relative path still finds a target copied along with the link.
+std::string ExistingTarget(const TShortcutTargets& targets) {
+    for (const std::string* target : {&targets.LinkInfo, &targets.Relative}) {
+        std::error_code error;
+        if (target->empty() || !std::filesystem::exists(*target, error)) continue;
+        // A folder is no file to open.
+        if (std::filesystem::is_directory(*target, error)) return {};
+        return *target;
+    }
+    return {};
 }
 
 bool SameTextAscii(std::string_view a, std::string_view b) {
@@ -319,10 +335,19 @@ bool HasFileExt(std::string_view name, std::string_view ext) {
     return SameTextAscii(ExtractFileExt(name), ext);
 }
 
+TShortcutTargets ReadShortcutTargets(const std::string& fileName) {
+    try {
+        return ReadTargets(fileName).value_or(TShortcutTargets{});
+    } catch (...) {
+        return {};
+    }
+}
+
 std::string ResolveShortcut(const std::string& fileName) {
     if (!HasFileExt(fileName, ".lnk")) return fileName;
     try {
-        return ReadShortcutTarget(fileName);
+        const auto targets = ReadTargets(fileName);
+        return targets ? ExistingTarget(*targets) : std::string();
     } catch (...) {
         // Out of memory or a conversion failure: the shortcut counts as
         // unresolvable, which the caller ignores silently.

@@ -13,12 +13,23 @@ std::string_view ExtractFileExt(std::string_view name);
 // case ignored.
 bool HasFileExt(std::string_view name, std::string_view ext);
 
-// For a name ending in ".lnk" (any case): the path of the shortcut's target,
-// or "" when the file is not a shell link, names no file-system target, or
-// names a folder. Any other name is returned unchanged. Never raises.
-//
-// The target is taken from the link's LinkInfo (local base path and common
-// path suffix, else network name and suffix; Unicode forms where present),
-// otherwise from its relative path, resolved against the link's own folder.
-// Paths stored in the ANSI code page are read as CP932.
+// The two targets a shell link can name, as it names them; empty when absent.
+struct TShortcutTargets {
+    // From LinkInfo: local base path and common path suffix, else network
+    // name and suffix; Unicode forms where present.
+    std::string LinkInfo;
+    // The relative path of the string data, resolved against the link's
+    // own folder.
+    std::string Relative;
+};
+
+// Both targets of the link `fileName`, whether they exist or not; both
+// empty when the file is no readable shell link or names a folder. Paths
+// stored in the ANSI code page are read as CP932. Never raises.
+TShortcutTargets ReadShortcutTargets(const std::string& fileName);
+
+// For a name ending in ".lnk" (any case): the LinkInfo target when it
+// exists, else the relative target when that exists, else "" (also when the
+// file is not a shell link or the existing target is a folder). Any other
+// name is returned unchanged. Never raises.
 std::string ResolveShortcut(const std::string& fileName);

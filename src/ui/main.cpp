@@ -1,5 +1,8 @@
 // The window program: the main window, then the progress dialog (hidden),
-// then the message loop until the main window closes. No arguments are read.
+// then the message loop until the main window closes. An optional FILE
+// argument is opened once the window is up, as if it had been dropped.
+
+#include <QTimer>
 
 #include "ui/Application.h"
 #include "ui/Settings.h"
@@ -15,5 +18,7 @@ int main(int argc, char** argv) {
     QObject::connect(&frmMain, &TfrmMain::Closed, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     frmMain.show();
+    QTimer::singleShot(0, &frmMain,
+                       [&frmMain] { frmMain.OpenStartupFile(QCoreApplication::arguments()); });
     return application.exec();
 }

@@ -47,6 +47,7 @@ MainWindowUnderTest::MainWindowUnderTest(const QString& settingsFile)
         Errors << text;
         if (OnErrorBox) OnErrorBox();
     };
+    Main->Beep = [this] { ++Beeps; };
     Main->OpenDialog->Chooser = [this](const TFileDialog&) {
         return std::exchange(NextOpenName, {});
     };

@@ -28,6 +28,8 @@ struct MainWindowUnderTest {
     std::unique_ptr<TfrmMain> Main;
     std::unique_ptr<TfrmProg> Prog;
     QStringList Errors;
+    // Beeps of the window since it was made.
+    int Beeps = 0;
     // Called inside every error box, while it would be on screen.
     std::function<void()> OnErrorBox;
     // The next names the open and save dialogs return (none: cancelled).

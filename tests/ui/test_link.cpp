@@ -99,22 +99,23 @@ TEST(ResolveShortcut, ReturnsOtherNamesUnchanged) {
     }
 }
 
-TEST(ResolveShortcut, ReadsTheTargetsOfRealWindowsLinks) {
+TEST(ReadShortcutTargets, ReadsTheTargetsOfRealWindowsLinks) {
     ASSERT_FALSE(CorpusDir().empty());
     const std::string folder = Folder("corpus-links");
-    enum Kind { Local, Network, Relative, None };
+    enum Kind { Local, Network, None };
     const struct {
         const char* file;
         Kind kind;
-        const char* relative;  // for Relative: the expected path below the folder
+        const char* relative;  // the expected relative target below the folder, if any
     } cases[] = {
-        {"local-pdf-on-desktop-win10.lnk", Local, nullptr},
+        {"local-pdf-on-desktop-win10.lnk", Local,
+         "../../../../../Desktop/Registry Explorer loaded hives 20160128080736.pdf"},
         // Both a local path and a network name: the local path wins.
-        {"local-file-win7-with-network-name.lnk", Local, nullptr},
+        {"local-file-win7-with-network-name.lnk", Local, "Fatality.rdp"},
         {"network-share-pdf-unicode.lnk", Network, nullptr},
         {"network-share-file-xp.lnk", Network, nullptr},
-        // No LinkInfo (forced off): the relative path, taken from the link's folder.
-        {"envvar-and-relative-no-linkinfo-win7.lnk", Relative, "migwiz/migwiz.exe"},
+        // No LinkInfo (forced off): only the relative path.
+        {"envvar-and-relative-no-linkinfo-win7.lnk", None, "migwiz/migwiz.exe"},
         // Folders are no files to open.
         {"local-folder-win7-desktop.lnk", None, nullptr},
         {"local-folder-xp-ansi-accented.lnk", None, nullptr},
@@ -127,24 +128,41 @@ TEST(ResolveShortcut, ReadsTheTargetsOfRealWindowsLinks) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string link = CopyCorpusLink(c.file, folder);
-        const std::string got = ResolveShortcut(link);
-        switch (c.kind) {
-            case Local:
-            case Network: {
-                const std::string reference =
-                    ManifestTarget(c.file, c.kind == Local ? "Local path" : "Network path");
-                ASSERT_FALSE(reference.empty());
-                EXPECT_EQ(got, As1252BytesReadLocally(reference));
-                break;
-            }
-            case Relative:
-                EXPECT_EQ(got, folder + "/" + c.relative);
-                break;
-            case None:
-                EXPECT_EQ(got, "");
-                break;
+        const TShortcutTargets got = ReadShortcutTargets(link);
+        if (c.kind == None) {
+            EXPECT_EQ(got.LinkInfo, "");
+        } else {
+            const std::string reference =
+                ManifestTarget(c.file, c.kind == Local ? "Local path" : "Network path");
+            ASSERT_FALSE(reference.empty());
+            EXPECT_EQ(got.LinkInfo, As1252BytesReadLocally(reference));
         }
+        EXPECT_EQ(got.Relative,
+                  c.relative ? (fs::path(folder) / c.relative).lexically_normal().string() : "");
+        // None of these targets exists on this machine.
+        EXPECT_EQ(ResolveShortcut(link), "");
     }
+}
+
+TEST(ResolveShortcut, FindsTheTargetOfAWindowsLinkThroughItsRelativePath) {
+    // The link and its target copied from a Windows desktop, keeping their
+    // places: the drive path in LinkInfo does not exist here.
+    ASSERT_FALSE(CorpusDir().empty());
+    const std::string root = Folder("copied-desktop");
+    const std::string links = root + "/Users/e/AppData/Roaming/Microsoft/Office/Recent";
+    fs::create_directories(links);
+    fs::create_directories(root + "/Users/e/Desktop");
+    const std::string pdf =
+        root + "/Users/e/Desktop/Registry Explorer loaded hives 20160128080736.pdf";
+    std::ofstream(pdf) << "%PDF-1.4\n";
+    const std::string link = CopyCorpusLink("local-pdf-on-desktop-win10.lnk", links);
+    EXPECT_EQ(ResolveShortcut(link), pdf);
+
+    // A shortcut beside its target.
+    const std::string beside = Folder("copied-beside");
+    std::ofstream(beside + "/Fatality.rdp") << "screen mode id:i:1\n";
+    EXPECT_EQ(ResolveShortcut(CopyCorpusLink("local-file-win7-with-network-name.lnk", beside)),
+              beside + "/Fatality.rdp");
 }
 
 TEST(ResolveShortcut, FollowsLinksWrittenIntoTheTestFolder) {
@@ -152,6 +170,10 @@ TEST(ResolveShortcut, FollowsLinksWrittenIntoTheTestFolder) {
     fs::create_directories(dir + "/links");
     fs::create_directories(dir + "/sub");
     const std::string japanese = dir + "/日本語の資料.pdf";
+    for (const std::string name : {"a.pdf", "b.pdf", "日本語の資料.pdf", "café.pdf", "資料.pdf",
+                                   "sub/c.pdf", "up.pdf", "d.pdf", "both.pdf", "rel-only.pdf"}) {
+        std::ofstream(dir + "/" + name) << "%PDF-1.4\n";
+    }
 
     struct Case {
         const char* what;
@@ -218,12 +240,30 @@ TEST(ResolveShortcut, FollowsLinksWrittenIntoTheTestFolder) {
         s.linkInfo = Info("", "docs\\e.pdf");
         s.linkInfo->hasLocalBase = false;
         s.linkInfo->netName = "\\\\server\\share";
-        add("network share", s, dir + "/net.lnk", "\\\\server\\share\\docs\\e.pdf");
+        add("network share: no such path here", s, dir + "/net.lnk", "");
     }
     {
         LinkSpec s;
         s.linkInfo = Info(dir + "/missing.pdf");
-        add("target need not exist", s, dir + "/missing.lnk", dir + "/missing.pdf");
+        add("a missing target and no relative path", s, dir + "/missing.lnk", "");
+    }
+    {
+        LinkSpec s;
+        s.linkInfo = Info("C:\\Users\\u\\Desktop\\rel-only.pdf");
+        s.relativePath = u".\\rel-only.pdf";
+        add("a Windows drive path: the relative path", s, dir + "/win.lnk", dir + "/rel-only.pdf");
+    }
+    {
+        LinkSpec s;
+        s.linkInfo = Info(dir + "/both.pdf");
+        s.relativePath = u".\\rel-only.pdf";
+        add("both exist: LinkInfo first", s, dir + "/both.lnk", dir + "/both.pdf");
+    }
+    {
+        LinkSpec s;
+        s.linkInfo = Info("C:\\gone.pdf");
+        s.relativePath = u".\\gone.pdf";
+        add("neither exists", s, dir + "/gone.lnk", "");
     }
     {
         LinkSpec s;
@@ -268,6 +308,7 @@ TEST(ResolveShortcut, GivesEmptyTextForAnythingThatIsNoReadableLink) {
     spec.linkInfo = Info(dir + "/", "t.pdf");
     auto bytes = BuildLink(spec);
     bytes.resize(bytes.size() - 4);  // without the terminal block
+    std::ofstream(dir + "/t.pdf") << "%PDF-1.4\n";
     ASSERT_EQ((WriteBytes(dir + "/whole.lnk", bytes), ResolveShortcut(dir + "/whole.lnk")),
               dir + "/t.pdf");
     for (std::size_t size = 0; size < bytes.size(); ++size) {

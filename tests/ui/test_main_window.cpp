@@ -5,15 +5,20 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -28,6 +33,7 @@
 #include "platform/Files.h"
 #include "ui/Pictures.h"
 #include "ui/Settings.h"
+#include "ui/frm_Page.h"
 
 namespace fs = std::filesystem;
 
@@ -126,7 +132,8 @@ TEST(MainWindow, HasItsControlsWhereTheyBelong) {
         }
     }
     EXPECT_TRUE(w.Edit1->isReadOnly());
-    EXPECT_EQ(w.SpeedButton1->toolTip(), QStringLiteral("ファイルを開く"));
+    EXPECT_EQ(w.SpeedButton1->toolTip(), QStringLiteral("ファイルを開く (Ctrl+O)"));
+    EXPECT_EQ(w.SpeedButton3->toolTip(), QStringLiteral("ページを指定して削除 (Ctrl+D)"));
     EXPECT_EQ(w.SpeedButton1->focusPolicy(), Qt::NoFocus);
 
     EXPECT_EQ(w.OpenDialog->Filter, QStringLiteral("PDF - Portable Document Format (*.pdf)"));
@@ -244,6 +251,15 @@ TEST(MainWindow, OpensDroppedFilesAndRefusesWhatItCannotUse) {
     const std::string textShortcut = WriteLink(dir + "/notes.lnk", toText);
     const std::string brokenShortcut = dir + "/broken.lnk";
     std::ofstream(brokenShortcut) << "no link";
+    // Made on Windows: the drive path does not exist here, the relative one does.
+    LinkSpec fromWindows;
+    fromWindows.linkInfo = LinkInfoSpec();
+    fromWindows.linkInfo->localBase = "C:\\Users\\u\\Desktop\\CAPITAL.PDF";
+    fromWindows.relativePath = u".\\CAPITAL.PDF";
+    const std::string windowsShortcut = WriteLink(dir + "/from windows.lnk", fromWindows);
+    LinkSpec nowhere = fromWindows;
+    nowhere.relativePath = u"..\\elsewhere\\CAPITAL.PDF";
+    const std::string lostShortcut = WriteLink(dir + "/lost.lnk", nowhere);
 
     const Shown goodShown{
         Q(good), kTitle + " - good.pdf", QStringLiteral("全ページ数 :   12ページ"), "", false, true,
@@ -274,6 +290,11 @@ TEST(MainWindow, OpensDroppedFilesAndRefusesWhatItCannotUse) {
          {Q(shortcut)},
          Shown{Q(other), kTitle + " - other.pdf", QStringLiteral("全ページ数 :    7ページ"), "",
                false, true, true}},
+        {"a shortcut made on Windows: its relative path",
+         {Q(windowsShortcut)},
+         Shown{Q(capital), kTitle + " - CAPITAL.PDF", QStringLiteral("全ページ数 :    3ページ"), "",
+               false, true, true}},
+        {"a shortcut whose targets are nowhere", {Q(lostShortcut)}, std::nullopt},
         {"a damaged file after a good one",
          {Q(damaged)},
          Shown{Q(damaged), kTitle + " - damaged.pdf", kNoCount, kDamaged, true, false, false}},
@@ -304,15 +325,128 @@ TEST(MainWindow, OpensDroppedFilesAndRefusesWhatItCannotUse) {
         const Shown before = Observe(w);
         const TPDFAnalyst* analystBefore = w.Analyst.get();
         enabledChanges.clear();
+        t.Beeps = 0;
         Drop(w, c.drop);
         EXPECT_EQ(Observe(w), c.expected.value_or(before));
         if (!c.expected) {
             EXPECT_EQ(w.Analyst.get(), analystBefore) << "the open file stays open";
         }
+        EXPECT_EQ(t.Beeps, c.expected ? 0 : 1) << "a name that cannot be taken beeps";
         EXPECT_EQ(enabledChanges, (QList<bool>{false, true}));
         EXPECT_TRUE(w.isEnabled());
     }
     EXPECT_TRUE(t.Errors.isEmpty());
+}
+
+TEST(MainWindow, CtrlOOpensAndCtrlDDeletesWhileTheirButtonsAreEnabled) {
+    MainWindowUnderTest t;
+    TfrmMain& w = *t.Main;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    const std::string pdf = MakePdf("keys.pdf", 5);
+    int rangeDialogs = 0;
+    auto cancelRangeDialogs = [&] {
+        return WhenModal::Of<TfrmPage>([&](TfrmPage& page) {
+            ++rangeDialogs;
+            page.Button2Click();
+        });
+    };
+
+    {
+        auto driver = cancelRangeDialogs();
+        QTest::keyClick(&w, Qt::Key_D, Qt::ControlModifier);
+        QTest::qWait(50);
+        EXPECT_EQ(rangeDialogs, 0) << "nothing to delete before a file is open";
+    }
+    // With the focus in the path field, which takes no such keys.
+    for (QWidget* target : {static_cast<QWidget*>(&w), static_cast<QWidget*>(w.Edit1)}) {
+        SCOPED_TRACE(target->objectName().toStdString());
+        QApplication::setActiveWindow(&w);  // back from the range dialog
+        target->setFocus();
+        if (target == w.Edit1) {
+            ASSERT_TRUE(w.Edit1->hasFocus());
+        }
+        t.NextOpenName = Q(pdf);
+        QTest::keyClick(target, Qt::Key_O, Qt::ControlModifier);
+        EXPECT_EQ(w.Edit1->text(), Q(pdf)) << "the open dialog answered";
+        EXPECT_FALSE(t.NextOpenName.has_value());
+
+        auto driver = cancelRangeDialogs();
+        const int before = rangeDialogs;
+        QTest::keyClick(target, Qt::Key_D, Qt::ControlModifier);
+        EXPECT_TRUE(driver->Fired());
+        EXPECT_EQ(rangeDialogs, before + 1) << "the delete command ran";
+        EXPECT_EQ(w.RangeAccepted, 2);
+        w.OpenDocument({});  // beeps, changes nothing
+    }
+}
+
+TEST(MainWindow, ThePathFieldShowsTheBeginningOfALongPath) {
+    MainWindowUnderTest t;
+    TfrmMain& w = *t.Main;
+    w.show();
+    const std::string deep = "long/" + std::string(60, 'a') + "/" + std::string(60, 'b') + "/" +
+                             std::string(60, 'c') + "/end-of-the-path.pdf";
+    const std::string pdf = MakePdf(deep, 2);
+    ASSERT_GT(w.Edit1->fontMetrics().horizontalAdvance(Q(pdf)), w.Edit1->width() * 2);
+    w.OpenDocument(Q(pdf));
+    ASSERT_EQ(w.Edit1->text(), Q(pdf));
+    EXPECT_EQ(w.Edit1->cursorPosition(), 0);
+    // The same pixels as the field holding only the path's first characters,
+    // too many to fit, with nothing scrolled.
+    const QImage shown = w.Edit1->grab().toImage();
+    w.Edit1->setText(Q(pdf.substr(0, 100)));
+    w.Edit1->setCursorPosition(0);
+    EXPECT_EQ(shown, w.Edit1->grab().toImage());
+}
+
+TEST(MainWindow, OpensTheFileGivenAtStartAsIfItHadBeenDropped) {
+    const std::string dir = TempPath("start");
+    const std::string pdf = MakePdf("start/given.pdf", 4);
+    LinkSpec toPdf;
+    toPdf.relativePath = u"given.pdf";
+    const std::string link = WriteLink(dir + "/given.lnk", toPdf);
+    const QString here = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(Q(dir)));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(here); });
+
+    const struct {
+        const char* what;
+        QStringList arguments;
+        QString shown;  // empty: nothing opened
+        int beeps;
+    } cases[] = {
+        {"no argument", {"pdf-excisor"}, "", 0},
+        {"an absolute path", {"pdf-excisor", Q(pdf)}, Q(pdf), 0},
+        {"a path relative to the working folder", {"pdf-excisor", "given.pdf"}, Q(pdf), 0},
+        {"a file URL", {"pdf-excisor", QUrl::fromLocalFile(Q(pdf)).toString()}, Q(pdf), 0},
+        {"a shortcut", {"pdf-excisor", "given.lnk"}, Q(pdf), 0},
+        {"a missing file", {"pdf-excisor", "missing.pdf"}, "", 1},
+        {"only the first of several", {"pdf-excisor", "given.pdf", "missing.pdf"}, Q(pdf), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindowUnderTest t;
+        QList<bool> enabledChanges;
+        struct Recorder : QObject {
+            QList<bool>* changes;
+            bool eventFilter(QObject* o, QEvent* e) override {
+                if (e->type() == QEvent::EnabledChange)
+                    *changes << static_cast<QWidget*>(o)->isEnabled();
+                return false;
+            }
+        } recorder;
+        recorder.changes = &enabledChanges;
+        t.Main->installEventFilter(&recorder);
+        t.Main->OpenStartupFile(c.arguments);
+        EXPECT_EQ(t.Main->Edit1->text(), c.shown);
+        EXPECT_EQ(t.Main->Analyst != nullptr, !c.shown.isEmpty());
+        EXPECT_EQ(t.Beeps, c.beeps);
+        if (c.arguments.size() > 1) {
+            EXPECT_EQ(enabledChanges, (QList<bool>{false, true})) << "handled as a drop";
+        }
+    }
 }
 
 TEST(MainWindow, KeepsTheSourceOpenForReadingOnly) {
@@ -398,4 +532,47 @@ TEST(Application, ReportsAnErrorThatEscapesAnEventHandler) {
     EXPECT_EQ(title, "PDF Excisor");
     EXPECT_EQ(text, QStringLiteral("なにかが失敗しました。"));
     EXPECT_EQ(icon, QMessageBox::Critical);
+}
+
+namespace {
+
+bool HasJapanese(const QString& text) {
+    for (const QChar c : text) {
+        if ((c >= QChar(0x3040) && c <= QChar(0x30FF)) ||
+            (c >= QChar(0x4E00) && c <= QChar(0x9FFF)))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(Application, ShowsQtsOwnTextsInJapanese) {
+    QStringList texts;
+    // The context menu of the edit fields.
+    QLineEdit field;
+    const std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+    for (const QAction* action : menu->actions()) {
+        if (!action->isSeparator()) texts << action->text();
+    }
+    EXPECT_EQ(texts.size(), 7);
+    // The open and save dialogs as the window shows them, and their question
+    // before a file is overwritten.
+    for (const auto mode : {QFileDialog::AcceptOpen, QFileDialog::AcceptSave}) {
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog.setAcceptMode(mode);
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (!label->text().isEmpty()) texts << label->text();
+        }
+        const auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        for (const QAbstractButton* button : buttons->buttons()) texts << button->text();
+    }
+    texts << QCoreApplication::translate("QFileDialog",
+                                         "%1 already exists.\nDo you want to replace it?");
+    QMessageBox question(QMessageBox::Warning, "", "", QMessageBox::Yes | QMessageBox::No);
+    texts << question.button(QMessageBox::Yes)->text() << question.button(QMessageBox::No)->text();
+    for (const QString& text : texts) EXPECT_TRUE(HasJapanese(text)) << text.toStdString();
+    EXPECT_GE(texts.size(), 15);
 }
