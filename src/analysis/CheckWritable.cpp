@@ -1,5 +1,6 @@
 // Whether an existing file may be overwritten, asked before anything is
-// written so that a refusal leaves every file as it was.
+// written so that a refusal leaves every file as it was. A symbolic link is
+// judged by the file it names.
 
 #include "analysis/PDFAnalyst.h"
 #include "platform/Errors.h"
@@ -7,6 +8,10 @@
 
 void CheckWritable(const std::string& fileName) {
     if (!FileExists(fileName)) return;
+    // A folder, a device, a FIFO or a socket is never replaced; asked before
+    // any open, which would wait on a FIFO.
+    if (!IsRegularFile(fileName))
+        throw EFCreateError(fileName + "\n指定されたファイルは通常のファイルではありません。");
     if (IsReadOnlyFile(fileName))
         throw EFCreateError(fileName +
                             "\n指定されたファイルは読み込み専用です。上書き出来ません。");

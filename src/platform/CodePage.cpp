@@ -18,11 +18,11 @@ class Converter {
     Converter& operator=(const Converter&) = delete;
     bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
-    // Converts input; an input unit that cannot be converted (of unitSize
-    // bytes, or the rest of the input when it is incomplete) becomes the
+    // Converts input; an input unit that cannot be converted (of as many
+    // bytes as unitSize gives for the rest of the input) becomes the
     // replacement bytes.
-    std::string convert(std::string_view input, std::size_t unitSize,
-                        std::string_view replacement) {
+    template <typename UnitSize>
+    std::string convert(std::string_view input, UnitSize unitSize, std::string_view replacement) {
         std::string result;
         if (!valid()) return result;
         std::vector<char> out(input.size() * 4 + 16);
@@ -37,7 +37,7 @@ class Converter {
             if (errno == E2BIG) continue;
             // EILSEQ or EINVAL: replace one unit and go on after it.
             result.append(replacement);
-            const std::size_t skip = std::min(unitSize, inLeft);
+            const std::size_t skip = std::min(unitSize(std::string_view(in, inLeft)), inLeft);
             in += skip;
             inLeft -= skip;
             iconv(cd_, nullptr, nullptr, nullptr, nullptr);
@@ -63,6 +63,44 @@ std::string ToBigEndianBytes(std::u16string_view text) {
     return bytes;
 }
 
+// Units of a fixed size.
+auto FixedUnit(std::size_t size) {
+    return [size](std::string_view) { return size; };
+}
+
+bool IsContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+// The bytes of the UTF-8 character that `rest` begins with: a whole
+// character, or the longest start of one that is well formed (at least one
+// byte), so that one character, or one broken piece, becomes one "?".
+std::size_t Utf8UnitSize(std::string_view rest) {
+    const auto lead = static_cast<unsigned char>(rest[0]);
+    std::size_t length = 1;
+    unsigned char low = 0x80;  // range of the second byte
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    }
+    std::size_t size = 1;
+    while (size < length && size < rest.size()) {
+        const auto byte = static_cast<unsigned char>(rest[size]);
+        const bool fits = size == 1 ? byte >= low && byte <= high : IsContinuation(byte);
+        if (!fits) break;
+        ++size;
+    }
+    return size;
+}
+
 bool IsSurrogate(char16_t unit) {
     return unit >= 0xD800 && unit <= 0xDFFF;
 }
@@ -71,7 +109,7 @@ bool IsSurrogate(char16_t unit) {
 
 std::u16string LocalToUtf16(std::string_view local) {
     Converter converter("UTF-16BE", "CP932");
-    return BigEndianBytesToUnits(converter.convert(local, 1, std::string("\0?", 2)));
+    return BigEndianBytesToUnits(converter.convert(local, FixedUnit(1), std::string("\0?", 2)));
 }
 
 std::string Utf16ToLocal(std::u16string_view text) {
@@ -83,7 +121,8 @@ std::string Utf16ToLocal(std::u16string_view text) {
             result.push_back('?');
             continue;
         }
-        result += converter.convert(ToBigEndianBytes(std::u16string_view(&unit, 1)), 2, "?");
+        result +=
+            converter.convert(ToBigEndianBytes(std::u16string_view(&unit, 1)), FixedUnit(2), "?");
     }
     return result;
 }
@@ -94,12 +133,13 @@ std::string UnicodeCharToLocalText(char16_t unit) {
 
 std::string LocalToUtf8(std::string_view local) {
     Converter converter("UTF-8", "CP932");
-    return converter.convert(local, 1, "?");
+    return converter.convert(local, FixedUnit(1), "?");
 }
 
 std::string Utf8ToLocal(std::string_view utf8) {
+    // A character the code page lacks is one "?", however many bytes it has.
     Converter converter("CP932", "UTF-8");
-    return converter.convert(utf8, 1, "?");
+    return converter.convert(utf8, Utf8UnitSize, "?");
 }
 
 std::u16string BigEndianBytesToUnits(std::string_view bytes) {

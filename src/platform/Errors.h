@@ -53,3 +53,21 @@ class EWriteError : public Exception {
 
 // Raises the list index error with the platform's wording.
 [[noreturn]] void RaiseListIndexError(long long index);
+
+// Whether a failed file operation was reading a file or writing one: a
+// missing name means a missing file in the one and a missing folder in the
+// other.
+enum class TFileStep { Read, Write };
+
+// The cause of a failed file operation (an errno value) as one Japanese
+// sentence; the system's own English text is never shown.
+std::string SystemErrorCause(int error, TFileStep step);
+
+// The cause given for a path that names a folder, a device, a FIFO or a
+// socket where a file is needed.
+extern const char* const kNotRegularFileCause;
+
+// A step's message followed by a cause, as every file error reads: the
+// step's sentence, then the cause's ("...を作成できません。ディスクの...").
+std::string WithCause(const std::string& message, const std::string& cause);
+std::string WithSystemCause(const std::string& message, int error, TFileStep step);

@@ -16,8 +16,38 @@ namespace {
 const char* const kReadErrorMessage = "ストリーム読み込みエラー";
 const char* const kWriteErrorMessage = "ストリーム書き込みエラー";
 
-std::string SystemReason() {
-    return std::strerror(errno);
+std::string OpenErrorMessage(const std::string& name) {
+    return "ファイル " + name + " を開けません。";
+}
+
+std::string CreateErrorMessage(const std::string& name) {
+    return "ファイル " + name + " を作成できません。";
+}
+
+[[noreturn]] void RaiseReadError(int error) {
+    throw EReadError(WithSystemCause(kReadErrorMessage, error, TFileStep::Read));
+}
+
+[[noreturn]] void RaiseWriteError(int error) {
+    throw EWriteError(WithSystemCause(kWriteErrorMessage, error, TFileStep::Write));
+}
+
+// Something other than a regular file is there (a folder, a device, a FIFO,
+// a socket); false when nothing is.
+bool IsOtherThanRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+// Why an open descriptor cannot serve as a locked regular file; empty when
+// it can. A descriptor that is no regular file is never locked.
+std::string UnusableReason(int fd, int lockKind, TFileStep step) {
+    if (fd < 0) return SystemErrorCause(errno, step);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return SystemErrorCause(errno, step);
+    if (!S_ISREG(st.st_mode)) return kNotRegularFileCause;
+    if (::flock(fd, lockKind | LOCK_NB) != 0) return SystemErrorCause(errno, step);
+    return {};
 }
 
 }  // namespace
@@ -106,38 +136,88 @@ void TMemoryStream::Clear() {
 
 // ---- TFileStream ---------------------------------------------------------
 
-TFileStream::TFileStream(const std::string& path, Mode mode)
-    : path_(path), mode_(mode == Mode::CreateNew ? Mode::Create : mode) {
+TFileStream::TFileStream(const std::string& path, Mode mode, const std::string& shownName)
+    : path_(path),
+      shownName_(shownName.empty() ? path : shownName),
+      mode_(mode == Mode::CreateNew ? Mode::Create : mode) {
+    // A FIFO would block the open itself, and a device must never be
+    // truncated: only a regular file, or no file, goes further.
+    if (IsOtherThanRegularFile(path)) {
+        if (mode == Mode::OpenRead)
+            throw EFOpenError(WithCause(OpenErrorMessage(shownName_), kNotRegularFileCause));
+        throw EFCreateError(WithCause(CreateErrorMessage(shownName_), kNotRegularFileCause));
+    }
     if (mode == Mode::OpenRead) {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat st {};
-        if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) ||
-            ::flock(fd_, LOCK_SH | LOCK_NB) != 0) {
-            const std::string reason = fd_ >= 0 && !S_ISREG(st.st_mode)
-                                           ? std::string("not a regular file")
-                                           : SystemReason();
+        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const std::string reason = UnusableReason(fd_, LOCK_SH, TFileStep::Read);
+        if (!reason.empty()) {
             if (fd_ >= 0) ::close(fd_);
             fd_ = -1;
-            throw EFOpenError("ファイル " + path + " を開けません。" + reason);
+            throw EFOpenError(WithCause(OpenErrorMessage(shownName_), reason));
         }
+        struct stat st {};
+        ::fstat(fd_, &st);
         size_ = st.st_size;
         buffer_.resize(kReadBufferSize);
         begin_ = cur_ = end_ = buffer_.data();
     } else {
         // Truncate only once the lock is ours, so a file in use stays whole.
         const int exclusive = mode == Mode::CreateNew ? O_EXCL : 0;
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | exclusive | O_CLOEXEC, 0666);
+        fd_ = ::open(path.c_str(),
+                     O_WRONLY | O_CREAT | exclusive | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        std::string reason = UnusableReason(fd_, LOCK_EX, TFileStep::Write);
         // A new file is empty already; truncating it anyway would also make
         // ext4 write its data out at close, as it does for a rewritten file.
-        if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0 ||
-            (exclusive == 0 && ::ftruncate(fd_, 0) != 0)) {
-            const std::string reason = SystemReason();
+        if (reason.empty() && exclusive == 0 && ::ftruncate(fd_, 0) != 0)
+            reason = SystemErrorCause(errno, TFileStep::Write);
+        if (!reason.empty()) {
             if (fd_ >= 0) ::close(fd_);
             fd_ = -1;
-            throw EFCreateError("ファイル " + path + " を作成できません。" + reason);
+            throw EFCreateError(WithCause(CreateErrorMessage(shownName_), reason));
         }
         buffer_.reserve(kWriteBufferSize);
     }
+}
+
+TFileStream::TFileStream(UnnamedTag, int fd, const std::string& shownName)
+    : shownName_(shownName), fd_(fd), mode_(Mode::Create) {
+    buffer_.reserve(kWriteBufferSize);
+}
+
+std::unique_ptr<TFileStream> TFileStream::CreateUnnamed(const std::string& folder,
+                                                        const std::string& shownName) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        // EISDIR: a kernel that does not know the flag opened the folder.
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return nullptr;
+        throw EFCreateError(
+            WithSystemCause(CreateErrorMessage(shownName), errno, TFileStep::Write));
+    }
+    return std::unique_ptr<TFileStream>(new TFileStream(UnnamedTag{}, fd, shownName));
+}
+
+void TFileStream::Sync() {
+    Flush();
+    if (fd_ >= 0 && ::fsync(fd_) != 0) RaiseWriteError(errno);
+}
+
+void TFileStream::LinkAs(const std::string& path) {
+    Flush();
+    // The descriptor's entry in /proc names the file for an unprivileged
+    // link; without /proc, the form that needs privilege.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    int linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+    if (linked != 0 && errno == ENOENT)
+        linked = ::linkat(fd_, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
+    if (linked != 0)
+        throw EFCreateError(
+            WithSystemCause(CreateErrorMessage(shownName_), errno, TFileStep::Write));
+    path_ = path;
+}
+
+void TFileStream::KeepPermissionsOf(const std::string& path) {
+    struct stat st {};
+    if (fd_ >= 0 && ::stat(path.c_str(), &st) == 0) ::fchmod(fd_, st.st_mode & 07777);
 }
 
 TFileStream::~TFileStream() {
@@ -161,7 +241,7 @@ void TFileStream::Close() {
         throw;
     }
     fd_ = -1;
-    if (::close(fd) != 0) throw EWriteError(kWriteErrorMessage);
+    if (::close(fd) != 0) RaiseWriteError(errno);
 }
 
 std::int64_t TFileStream::Position() const {
@@ -232,7 +312,7 @@ std::size_t TFileStream::ReadAt(std::int64_t offset, void* buffer, std::size_t c
     while (done < count) {
         const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset) + done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw EReadError(kReadErrorMessage);
+        if (n < 0) RaiseReadError(errno);
         if (n == 0) break;
         done += static_cast<std::size_t>(n);
     }
@@ -269,7 +349,8 @@ void TFileStream::WriteAll(const void* buffer, std::size_t count) {
     while (count > 0) {
         const ssize_t n = ::pwrite(fd_, in, count, static_cast<off_t>(writeOffset_));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw EWriteError(kWriteErrorMessage);
+        if (n < 0) RaiseWriteError(errno);
+        if (n == 0) throw EWriteError(kWriteErrorMessage);
         in += n;
         count -= static_cast<std::size_t>(n);
         writeOffset_ += n;

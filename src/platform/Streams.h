@@ -135,14 +135,23 @@ class TMemoryStream final : public TStream {
 
 // A file on disk. Opened for reading it holds a shared lock (others may read
 // but not take it for writing); created for writing it holds an exclusive
-// lock. Both read and write go through a large buffer.
+// lock. Both read and write go through a large buffer. Only regular files
+// are opened: anything else is refused before it is touched.
 class TFileStream final : public TStream {
   public:
     // CreateNew is Create that fails when a file of that name exists.
     enum class Mode { OpenRead, Create, CreateNew };
-    // Raises EFOpenError (OpenRead) or EFCreateError (Create) on failure.
-    TFileStream(const std::string& path, Mode mode);
+    // Raises EFOpenError (OpenRead) or EFCreateError (Create) on failure; the
+    // message names `shownName` (the path when it is empty) and the cause.
+    TFileStream(const std::string& path, Mode mode, const std::string& shownName = {});
     ~TFileStream() override;
+
+    // A file for writing in `folder` that has no name yet, so that nothing
+    // is left behind should the process die; LinkAs names it. Returns null
+    // when the folder's file system cannot make such files; raises
+    // EFCreateError naming `shownName` on any other failure.
+    static std::unique_ptr<TFileStream> CreateUnnamed(const std::string& folder,
+                                                      const std::string& shownName);
 
     std::int64_t Position() const override;
     void SetPosition(std::int64_t position) override;
@@ -155,6 +164,13 @@ class TFileStream final : public TStream {
     // Flushes and closes; raises EWriteError when the data could not be
     // written. The destructor closes quietly.
     void Close();
+    // Flushes and waits until the data is on the disk; raises EWriteError.
+    void Sync();
+    // Gives an unnamed file (CreateUnnamed) the name `path`, which must not
+    // exist; raises EFCreateError naming the shown name.
+    void LinkAs(const std::string& path);
+    // Takes the permission bits of the file at `path`, when there is one.
+    void KeepPermissionsOf(const std::string& path);
 
     const std::string& FileName() const { return path_; }
 
@@ -162,6 +178,9 @@ class TFileStream final : public TStream {
     bool Underflow() override;
 
   private:
+    struct UnnamedTag {};
+    TFileStream(UnnamedTag, int fd, const std::string& shownName);
+
     // Reading keeps a few aligned blocks, so that a reader moving between
     // distant objects (a page and its contents) reads each block once.
     static constexpr std::size_t kReadBlockSize = 32 * 1024;
@@ -181,6 +200,7 @@ class TFileStream final : public TStream {
     void CopyFromFile(TFileStream& source, std::int64_t count);
 
     std::string path_;
+    std::string shownName_;  // the name that messages give
     int fd_ = -1;
     Mode mode_;
     std::int64_t size_ = 0;              // reading: size at open; writing: high-water mark

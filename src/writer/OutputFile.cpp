@@ -1,10 +1,6 @@
 #include "writer/OutputFile.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <random>
 
 #include "platform/Errors.h"
@@ -12,15 +8,10 @@
 
 namespace {
 
-[[noreturn]] void RaiseCreateError(const std::string& target, int error) {
-    throw EFCreateError("ファイル " + target + " を作成できません。" + std::strerror(error));
-}
-
-// A hidden name in the target's folder that no file has yet.
-std::string NewTempName(const std::string& target) {
+// A hidden name in the folder that no file has yet.
+std::string NewTempName(const std::string& folder) {
     std::random_device device;
     std::mt19937_64 random((static_cast<std::uint64_t>(device()) << 32) ^ device());
-    const std::string folder = DirectoryOf(target);
     for (;;) {
         char suffix[17];
         std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
@@ -31,38 +22,46 @@ std::string NewTempName(const std::string& target) {
 
 }  // namespace
 
-TOutputFile::TOutputFile(const std::string& target)
-    : Target(target), TempName(NewTempName(target)) {
-    try {
-        File = std::make_unique<TFileStream>(TempName, TFileStream::Mode::CreateNew);
-    } catch (const EFCreateError& error) {
-        // The message names the file the user chose, not the temporary one.
-        std::string message = error.what();
-        const auto at = message.find(TempName);
-        if (at != std::string::npos) message.replace(at, TempName.size(), Target);
-        throw EFCreateError(message);
+TOutputFile::TOutputFile(const std::string& target, Kind kind)
+    : Target(target), FinalPath(FinalLinkTarget(target)) {
+    // Renaming over a device or a folder would replace it by a file.
+    RequireRegularOrMissing(FinalPath, Target);
+    const std::string folder = DirectoryOf(FinalPath);
+    if (kind == Kind::Unnamed) File = TFileStream::CreateUnnamed(folder, Target);
+    Unnamed = File != nullptr;
+    if (!Unnamed) {
+        TempName = NewTempName(folder);
+        File = std::make_unique<TFileStream>(TempName, TFileStream::Mode::CreateNew, Target);
     }
     // A replaced file keeps its permissions, as overwriting it in place would.
-    struct stat st {};
-    if (::stat(Target.c_str(), &st) == 0) ::chmod(TempName.c_str(), st.st_mode & 07777);
+    File->KeepPermissionsOf(FinalPath);
 }
 
 TOutputFile::~TOutputFile() {
-    if (Committed) return;
-    File.reset();
-    DeleteFile(TempName);
+    if (!Committed) Discard();
 }
 
 void TOutputFile::Close() {
-    File->Close();
+    File->Sync();
+    if (!Unnamed) File->Close();
 }
 
 void TOutputFile::Commit() {
-    if (!RenameFile(TempName, Target)) RaiseCreateError(Target, errno);
+    if (Unnamed) {
+        // A name can only be given to a new entry: link under a temporary
+        // name, then move that over the target in one step.
+        const std::string name = NewTempName(DirectoryOf(FinalPath));
+        File->LinkAs(name);
+        TempName = name;
+        File->Close();
+    }
+    ReplaceFile(TempName, FinalPath, Target);
     Committed = true;
+    SyncFolder(DirectoryOf(FinalPath));
 }
 
 void TOutputFile::Discard() {
     File.reset();
-    DeleteFile(TempName);
+    if (!TempName.empty()) DeleteFile(TempName);
+    TempName.clear();
 }

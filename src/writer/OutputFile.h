@@ -1,7 +1,9 @@
 #pragma once
-// The output file of one run, written under a temporary name in the target's
-// folder and moved over the target only once it is complete, so that an
-// error or a stop never leaves a partial file nor destroys an earlier one.
+// The output file of one run. It is written beside the file it replaces
+// (the file a symbolic link names, for a link) and takes that file's place
+// only once it is complete, so that an error, a stop or a killed process
+// never leaves a partial file nor destroys an earlier one. Where the file
+// system allows, the file has no name at all until it is complete.
 
 #include <memory>
 #include <string>
@@ -10,24 +12,34 @@
 
 class TOutputFile {
   public:
-    // Creates the temporary file; raises EFCreateError naming the target.
-    explicit TOutputFile(const std::string& target);
+    // How the file is made while it is written: unnamed where the file
+    // system allows (else named), or always under a hidden temporary name.
+    enum class Kind { Unnamed, Named };
+
+    // Creates the file; raises EFCreateError naming the target.
+    explicit TOutputFile(const std::string& target, Kind kind = Kind::Unnamed);
     // Removes the temporary file unless Commit moved it.
     ~TOutputFile();
     TOutputFile(const TOutputFile&) = delete;
     TOutputFile& operator=(const TOutputFile&) = delete;
 
     TFileStream& Stream() { return *File; }
-    // Writes out what is buffered and closes; raises EWriteError.
+    // Writes out what is buffered and waits until it is on the disk; raises
+    // EWriteError.
     void Close();
-    // Replaces the target by the closed temporary file; raises EFCreateError.
+    // Replaces the target by the finished file; raises EFCreateError.
     void Commit();
     // Closes quietly and removes the temporary file.
     void Discard();
 
+    // True while the file being written has no name in the folder.
+    bool IsUnnamed() const { return Unnamed; }
+
   private:
-    std::string Target;
+    std::string Target;     // the name the user chose, for messages
+    std::string FinalPath;  // the file that is replaced: the target, links followed
     std::string TempName;
     std::unique_ptr<TFileStream> File;
+    bool Unnamed = false;
     bool Committed = false;
 };

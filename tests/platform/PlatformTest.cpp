@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "platform/CodePage.h"
 #include "platform/Errors.h"
 #include "platform/Lists.h"
@@ -31,6 +33,51 @@ TEST(CodePage, ConvertsLocalTextBothWays) {
     EXPECT_EQ(Utf16ToLocal(u"x\U0001F600y"), "x??y");
     EXPECT_EQ(UnicodeCharToLocalText(u'\u3042'), "\x82\xa0");
     EXPECT_EQ(LocalToUtf8("\x82"), "?");  // a lone lead byte
+}
+
+TEST(CodePage, FileNamesLoseOneCharacterPerMissingCharacter) {
+    struct Case {
+        const char* utf8;
+        const char* local;
+    };
+    const Case cases[] = {
+        {"R\u00E9sum\u00E9", "R?sum?"},        // two-byte characters CP932 lacks
+        {"\u65E5\u672C", "\x93\xfa\x96\x7b"},  // present: converted
+        {"a\u20AC\U0001F600b", "a??b"},        // three and four bytes
+        {"a\xE9"
+         "b",
+         "a?b"},                      // a Latin-1 byte, not UTF-8
+        {"a\xE3\x81z", "a?z"},        // a cut character is one piece
+        {"a\xED\xA0\x80z", "a???z"},  // an encoded surrogate: three pieces
+        {"a\xC3", "a?"},              // cut at the end
+    };
+    for (const Case& c : cases) EXPECT_EQ(Utf8ToLocal(c.utf8), c.local) << c.utf8;
+}
+
+TEST(Errors, SystemCausesAreJapaneseAndFollowTheStep) {
+    struct Case {
+        int error;
+        TFileStep step;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {ENOSPC, TFileStep::Write, "ディスクの空き容量が不足しています。"},
+        {EDQUOT, TFileStep::Write, "ディスクの使用量が割り当て (クォータ) の上限を超えています。"},
+        {EACCES, TFileStep::Write, "アクセスが拒否されました。"},
+        {EPERM, TFileStep::Read, "アクセスが拒否されました。"},
+        {EROFS, TFileStep::Write, "読み取り専用のファイル システムには書き込めません。"},
+        {ENOENT, TFileStep::Write, "保存先のフォルダーが見つかりません。"},
+        {ENOENT, TFileStep::Read, "ファイルが見つかりません。"},
+        {EWOULDBLOCK, TFileStep::Read, "ファイルは他のプロセスが使用中です。"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SystemErrorCause(c.error, c.step), c.cause) << c.error;
+    EXPECT_EQ(SystemErrorCause(EHOSTDOWN, TFileStep::Write),
+              "システム エラーが発生しました (エラー番号 " + std::to_string(EHOSTDOWN) + ")。");
+    // The cause is a sentence after the step's own message.
+    EXPECT_EQ(WithSystemCause("ファイル a を作成できません。", ENOSPC, TFileStep::Write),
+              "ファイル a を作成できません。ディスクの空き容量が不足しています。");
+    EXPECT_EQ(WithSystemCause("ストリーム書き込みエラー", EROFS, TFileStep::Write),
+              "ストリーム書き込みエラー。読み取り専用のファイル システムには書き込めません。");
 }
 
 TEST(Lists, RaiseTheListIndexErrorOutsideTheList) {

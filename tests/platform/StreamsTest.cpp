@@ -1,6 +1,13 @@
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "PdfFixture.h"
 #include "platform/Errors.h"
@@ -94,6 +101,106 @@ TEST(FileStream, LocksAgainstWritersWhileOpen) {
     }
     EXPECT_THROW(TFileStream(TempPath("missing.bin"), TFileStream::Mode::OpenRead), EFOpenError);
     EXPECT_THROW(TFileStream(TempPath(""), TFileStream::Mode::OpenRead), EFOpenError);  // a folder
+}
+
+std::string MakeFolder(const std::string& name) {
+    const std::string folder = TempPath(name);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    return folder;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// A socket file bound at `path`; the descriptor is closed, the file stays.
+void MakeSocketFile(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+    ::close(fd);
+}
+
+std::string ErrorText(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Exception& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+TEST(FileStream, OpensNothingButRegularFiles) {
+    const std::string folder = MakeFolder("kinds");
+    ASSERT_EQ(::mkfifo((folder + "/fifo").c_str(), 0644), 0);
+    MakeSocketFile(folder + "/socket");
+    struct Case {
+        std::string path;
+        std::string openCause;    // empty: opens
+        std::string createCause;  // empty: is created
+    };
+    const std::string notAFile = "通常のファイルではありません。";
+    const Case cases[] = {
+        {folder + "/fifo", notAFile, notAFile},
+        {folder + "/socket", notAFile, notAFile},
+        {folder, notAFile, notAFile},
+        {"/dev/null", notAFile, notAFile},
+        {folder + "/missing", "ファイルが見つかりません。", ""},
+        {folder + "/no-folder/file", "ファイルが見つかりません。",
+         "保存先のフォルダーが見つかりません。"},
+    };
+    for (const Case& c : cases) {
+        // A FIFO would hold the open until a peer came: it must not be opened.
+        const std::string opened =
+            ErrorText([&] { TFileStream(c.path, TFileStream::Mode::OpenRead); });
+        EXPECT_EQ(opened, "ファイル " + c.path + " を開けません。" + c.openCause) << c.path;
+        const std::string created =
+            ErrorText([&] { TFileStream(c.path, TFileStream::Mode::Create, "shown.pdf"); });
+        EXPECT_EQ(created, c.createCause.empty()
+                               ? "no error"
+                               : "ファイル shown.pdf を作成できません。" + c.createCause)
+            << c.path;
+    }
+    struct stat st {};
+    EXPECT_TRUE(::stat((folder + "/fifo").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(::stat("/dev/null", &st) == 0 && S_ISCHR(st.st_mode));
+}
+
+TEST(FileStream, UnnamedFileIsNamedOnlyWhenLinked) {
+    const std::string folder = MakeFolder("unnamed");
+    ::umask(022);
+    const std::string model = WriteFile("unnamed-model", "x");
+    ::chmod(model.c_str(), 0600);
+    {
+        const auto file = TFileStream::CreateUnnamed(folder, "shown.pdf");
+        ASSERT_NE(file, nullptr) << "the test folder's file system has no unnamed files";
+        file->WriteText("complete");
+        file->KeepPermissionsOf(model);
+        file->Sync();
+        EXPECT_TRUE(FolderEntries(folder).empty());
+        file->LinkAs(folder + "/named");
+        file->Close();
+    }
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"named"});
+    EXPECT_EQ(ReadFileBytes(folder + "/named"), "complete");
+    struct stat st {};
+    ASSERT_EQ(::stat((folder + "/named").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    // A name that is taken is refused; an unnamed file left alone vanishes.
+    EXPECT_EQ(ErrorText([&] {
+                  TFileStream::CreateUnnamed(folder, "shown.pdf")->LinkAs(folder + "/named");
+              }),
+              "ファイル shown.pdf を作成できません。同じ名前のファイルが既にあります。");
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"named"});
+    EXPECT_EQ(ErrorText([&] { TFileStream::CreateUnnamed(folder + "/missing", "shown.pdf"); }),
+              "ファイル shown.pdf を作成できません。保存先のフォルダーが見つかりません。");
 }
 
 TEST(MemoryStream, GrowsOnWriteAndReadsBack) {

@@ -144,7 +144,7 @@ TEST(DeleteCommand, FailedWriteKeepsTheEarlierFile) {
                        Quote(source) + " 2 -o " + Quote(out) + " --force\" 2>&1",
                    &output);
     EXPECT_EQ(limited, 1) << output;
-    EXPECT_EQ(output, "ストリーム書き込みエラー\n");
+    EXPECT_EQ(output, "ストリーム書き込みエラー。ファイル サイズの上限を超えています。\n");
     EXPECT_EQ(ReadFileBytes(out), earlier);
     EXPECT_FALSE(HasTemporaryFile(folder));
 }
@@ -180,9 +180,9 @@ TEST(DeleteCommand, CtrlCAndTheStopSignalsStopLikeTheStopButton) {
                     "--force", static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        // The temporary file appears once the run has begun, its handler in place.
+        // The output is open once the run has begun, its handler in place.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!HasTemporaryFile(folder) && std::chrono::steady_clock::now() < deadline)
+        while (!IsWritingInto(child, folder, source) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         ::kill(child, signal);
         int status = 0;

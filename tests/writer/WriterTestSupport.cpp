@@ -1,5 +1,8 @@
 #include "WriterTestSupport.h"
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "analysis/PDFAnalyst.h"
@@ -66,4 +69,39 @@ int RunCli(const std::string& args, std::string* err) {
     const int code = RunCommand(CliPath() + " " + args + " 2>" + errPath);
     if (err != nullptr) *err = ReadFileBytes(errPath);
     return code;
+}
+
+namespace {
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return names;
+    for (dirent* entry = ::readdir(dir); entry != nullptr; entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+}  // namespace
+
+bool IsWritingInto(pid_t pid, const std::string& folder, const std::string& except) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const std::string& fd : FolderNames(fds)) {
+        char target[4096];
+        const ssize_t n = ::readlink((fds + "/" + fd).c_str(), target, sizeof target);
+        if (n <= 0) continue;
+        const std::string path(target, static_cast<std::size_t>(n));
+        if (path.rfind(folder + "/", 0) == 0 && path != except) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> TemporaryFiles(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const std::string& name : FolderNames(folder))
+        if (name.rfind(".pdf-excisor-", 0) == 0) found.push_back(name);
+    return found;
 }

@@ -2,7 +2,10 @@
 // Helpers of the writer tests: running a deletion on a fixture, the expected
 // cross-reference table of an expected body, and the independent checkers.
 
+#include <sys/types.h>
+
 #include <string>
+#include <vector>
 
 #include "PdfFixture.h"
 #include "writer/Deletion.h"
@@ -28,3 +31,8 @@ int QpdfCheck(const std::string& path, std::string* report = nullptr);
 std::string PageText(const std::string& path, int page);
 // Runs the command line program with `args`; stderr is returned in `err`.
 int RunCli(const std::string& args, std::string* err = nullptr);
+// True when process `pid` holds open a file in `folder` other than
+// `except`: an output being written, whether it has a name yet or not.
+bool IsWritingInto(pid_t pid, const std::string& folder, const std::string& except);
+// The names in a folder that begin with ".pdf-excisor-" (temporary files).
+std::vector<std::string> TemporaryFiles(const std::string& folder);
