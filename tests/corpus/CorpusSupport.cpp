@@ -50,6 +50,9 @@ const char* const kMessagePrefixes[] = {
     "Indexの指定が不正です。(",
     "リスト インデックスが範囲を超えています (",
     "ファイル ",
+    // A file error followed by its cause.
+    "ストリーム読み込みエラー。",
+    "ストリーム書き込みエラー。",
 };
 
 std::vector<std::string> Lines(const std::string& text) {
