@@ -356,6 +356,15 @@ void TFileStream::WriteAll(const void* buffer, std::size_t count) {
         writeOffset_ += n;
     }
     size_ = std::max(size_, writeOffset_);
+    StartWriteback();
+}
+
+// The final sync then finds most of the data on its way to the disk
+// already, instead of waiting for all of it at the end.
+void TFileStream::StartWriteback() {
+    if (size_ - writebackStart_ < kWritebackStep) return;
+    ::sync_file_range(fd_, writebackStart_, size_ - writebackStart_, SYNC_FILE_RANGE_WRITE);
+    writebackStart_ = size_;
 }
 
 void TFileStream::Flush() {
@@ -407,6 +416,7 @@ void TFileStream::CopyFromFile(TFileStream& source, std::int64_t count) {
         left -= n;
     }
     size_ = std::max(size_, writeOffset_);
+    StartWriteback();
     source.SetPosition(from);
     if (left > 0) TStream::CopyFrom(source, left);
 }

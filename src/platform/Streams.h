@@ -187,6 +187,7 @@ class TFileStream final : public TStream {
     static constexpr std::size_t kReadBlockCount = 8;
     static constexpr std::size_t kReadBufferSize = kReadBlockSize * kReadBlockCount;
     static constexpr std::size_t kWriteBufferSize = 1024 * 1024;
+    static constexpr std::int64_t kWritebackStep = 8 * 1024 * 1024;
 
     struct ReadBlock {
         std::int64_t start = -1;  // file offset of the block's first byte; -1: empty
@@ -198,6 +199,7 @@ class TFileStream final : public TStream {
     std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) const;
     void WriteAll(const void* buffer, std::size_t count);
     void CopyFromFile(TFileStream& source, std::int64_t count);
+    void StartWriteback();
 
     std::string path_;
     std::string shownName_;  // the name that messages give
@@ -207,6 +209,7 @@ class TFileStream final : public TStream {
     std::int64_t windowStart_ = 0;       // file offset of begin_
     ReadBlock blocks_[kReadBlockCount];  // reading: block i lives at buffer_[i * kReadBlockSize]
     std::uint64_t useCount_ = 0;
-    std::int64_t writeOffset_ = 0;  // writing: file offset of the buffered bytes
+    std::int64_t writeOffset_ = 0;     // writing: file offset of the buffered bytes
+    std::int64_t writebackStart_ = 0;  // writing: the disk has been asked for what lies before
     std::vector<std::uint8_t> buffer_;
 };
