@@ -241,12 +241,17 @@ TEST(WriteErrors, DeniedAndMissingFoldersGiveTheirCause) {
     const std::string denied = MakeFolder("denied");
     ::chmod(denied.c_str(), 0555);
     // Root passes permission bits unless it gives up that privilege.
-    const std::string asUser =
+    std::string asUser =
         ::geteuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search " : "";
-    const std::pair<std::string, std::string> cases[] = {
-        {denied + "/out.pdf", "アクセスが拒否されました。"},
+    std::vector<std::pair<std::string, std::string>> cases = {
         {TempPath("no-such-folder/out.pdf"), "保存先のフォルダーが見つかりません。"},
     };
+    if (asUser.empty() || RunCommand(asUser + "true 2>/dev/null") == 0) {
+        cases.emplace_back(denied + "/out.pdf", "アクセスが拒否されました。");
+    } else {
+        std::cout << "not checked here: a folder root may not write to\n";
+        asUser.clear();
+    }
     for (const auto& [target, cause] : cases) {
         const std::string errPath = TempPath("denied-stderr.txt");
         EXPECT_EQ(RunCommand(asUser + Quote(CliPath()) + " delete " + Quote(source) + " 2 -o " +
