@@ -6,19 +6,21 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "analysis/XrefTable.h"
 #include "platform/Persistent.h"
 #include "platform/Streams.h"
 
 // ---- Token scanner ---------------------------------------------------------
-// Whitespace is exactly LF, CR and space; delimiters are those and % ( ) / < > [ ].
+// White space is NUL, tab, LF, FF, CR and space; delimiters are those and % ( ) / < > [ ].
 
 inline bool IsPDFWhiteSpace(int byte) {
-    return byte == 10 || byte == 13 || byte == 32;
+    return byte == 0 || byte == 9 || byte == 10 || byte == 12 || byte == 13 || byte == 32;
 }
 bool IsPDFDelimiter(int byte);
 
@@ -27,10 +29,33 @@ void SkipLine(TStream& stream);
 // The next token into `token` (never empty); raises EReadError at the end.
 void ReadToken(TStream& stream, std::string& token);
 std::string ReadToken(TStream& stream);
+// Steps over a literal string after its "(": nested balanced parentheses
+// included, escaped ones not counted.
 void SkipString(TStream& stream);
 void SkipObjectHeader(TStream& stream);
 bool SkipDictionary(TStream& stream);
 bool SkipArray(TStream& stream);
+
+// The next token that is not a comment.
+void ReadTokenSkippingComments(TStream& stream, std::string& token);
+// True (and the second "<" read) when `token` is "<" and another follows.
+bool IsDictionaryOpen(TStream& stream, const std::string& token);
+// Steps over one whole value whose first token is `token` (read already):
+// a dictionary or an array with everything inside, a string, a reference
+// "n g R", or a single token. Stops before "endobj" or "stream".
+void SkipValue(TStream& stream, std::string& token);
+void SkipValue(TStream& stream);
+// Called with each key of a dictionary's own level, the stream right after
+// the key; returns true when it read the key's value itself, false to have
+// it skipped.
+using TDictionaryKeyProc = std::function<bool(const std::string& key)>;
+// Reads the dictionary that starts at the stream's position (after white
+// space and comments), calling onKey for its own keys only: keys inside
+// nested dictionaries, arrays and strings are never offered. False, with
+// the stream where it was, when no dictionary starts there.
+bool ForEachDictionaryKey(TStream& stream, const TDictionaryKeyProc& onKey);
+// Reads "n g R" into number; false (stream unmoved) when something else follows.
+bool ReadReferenceValue(TStream& stream, std::int32_t& number);
 
 struct TPDFBox {
     std::int32_t Left = 0;
@@ -53,6 +78,18 @@ void CheckWritable(const std::string& fileName);
 
 using TStringList = std::vector<std::string>;
 
+// Where an object's text is: the stream and the position of its
+// "n g obj" header. An object kept in an object stream is handed out as a
+// memory stream of its own holding "n 0 obj ... endobj".
+struct TObjectBytes {
+    TStream* Stream = nullptr;
+    std::int64_t Start = 0;
+    std::shared_ptr<TStream> Held;  // keeps a memory stream alive
+    explicit operator bool() const { return Stream != nullptr; }
+};
+
+class TObjectStreamCache;
+
 class TPDFAnalyst : public TPersistent {
   public:
     TPDFAnalyst();
@@ -68,9 +105,12 @@ class TPDFAnalyst : public TPersistent {
     void LoadFromStream(std::unique_ptr<TStream> stream);
 
     // Object access by number.
-    bool IsValidNumber(std::int32_t n) const { return n >= 0 && n < ObjectCount_; }
+    bool IsValidNumber(std::int32_t n) const { return n >= 0 && n < ObjectCount(); }
     bool IsValidNumberText(std::string_view text) const;
     void CheckIndex(std::int32_t n) const;
+    // Where object n's text is; empty when n has none (invalid, free or
+    // never defined). Every reader of object bytes goes through here.
+    TObjectBytes LocateObject(std::int32_t n);
     // Object n's first `size` bytes; empty for a free object or a size of 0.
     std::vector<std::uint8_t> ReadObjectBytes(std::int32_t n, std::int64_t size);
     std::int64_t GetObjectSize(std::int32_t n);
@@ -82,18 +122,27 @@ class TPDFAnalyst : public TPersistent {
 
     // Catalog and page tree.
     void GetMediaBox(std::int32_t n, std::string& text);
+    // The page objects in page order: every leaf of the tree, a subtree
+    // reached twice listed twice.
     void GetPageList(TStringList* list);
 
     // Read-only state.
     TStream* Stream() const { return Stream_.get(); }
-    const std::vector<std::int32_t>& Offsets() const { return Offsets_; }
-    // True when the entry that defined object n was free ("f").
+    const TXrefTable& Table() const { return Table_; }
+    // The file offset of object n's header, or -1 when it has none in the file.
+    std::int64_t Offset(std::int32_t n) const;
+    // True when the entry that defined object n was free.
     bool IsFreeObject(std::int32_t n) const;
-    // True when n is valid, in use and has an offset in the file: the only
-    // objects whose bytes may be read.
+    // True when n is valid, in use and has bytes somewhere (in the file or
+    // in an object stream): the only objects whose bytes may be read.
     bool HasObjectData(std::int32_t n) const;
-    std::int32_t ObjectCount() const { return ObjectCount_; }
+    std::int32_t ObjectCount() const { return Table_.Size(); }
+    // The size per-number vectors of readers take (TNumberMap).
+    std::size_t DenseObjectCount() const { return Table_.DenseSize(); }
+    // The number of pages found in the tree.
     std::int32_t PageCount() const { return PageCount_; }
+    // The root's own /Count (-1 when it has none); the page list holds when the two differ.
+    std::int32_t DeclaredPageCount() const { return DeclaredPageCount_; }
     std::int32_t RootID() const { return RootID_; }
     std::int32_t InfoID() const { return InfoID_; }
     std::int32_t FirstPagesID() const { return FirstPagesID_; }
@@ -101,42 +150,47 @@ class TPDFAnalyst : public TPersistent {
     const std::string& FileName() const { return FileName_; }
     bool Encrypted() const { return Encrypted_; }
     bool Failed() const { return Failed_; }
+    // True when the cross-reference table had to be rebuilt by scanning the file.
+    bool Repaired() const { return Repaired_; }
     // File offsets of the cross-reference sections read, in reading order.
     const TStringList& XrefOffsets() const { return XrefOffsets_; }
 
     std::function<void(TPDFAnalyst&)> OnError;
 
   private:
+    friend class TXrefReader;
+    friend class TXrefRebuilder;
+
     void ResetLoadState();
-    void ReadXrefSection(std::int64_t offset);
-    void ReadXrefSubsections(TStream& stream, std::int64_t& entriesRead);
-    void ReadXrefEntries(TStream& stream, std::int32_t first, std::int32_t count);
-    std::int64_t ReadTrailer(TStream& stream);
-    void GrowTable(std::int64_t size);
+    void ReadHeader(TStream& stream);
+    void ReadCrossReference(TStream& stream);
+    bool ObjectHeadersMatch();
     void ReadCatalog();
     void ReadPageCount();
     void CheckFirstPage();
-    void CollectPages(std::int32_t n, TStringList* list, bool firstPageOnly,
-                      std::int32_t* firstPage);
+    void CollectPages(std::int32_t root, TStringList& list);
     bool ScanPageNode(std::int32_t n, TStringList& kids);
-    void TestObjectNumber(std::int32_t n);
+    void TestObjectNumber(std::int32_t n, TObjectBytes& at);
     void SkipStreamData(TStream& stream, std::int32_t length);
     bool StepOverToken(TStream& stream, const std::string& token, std::int32_t& length);
 
     std::unique_ptr<TStream> Stream_;
-    std::vector<std::int32_t> Offsets_;
-    std::vector<bool> FreeObjects_;
+    TXrefTable Table_;
+    std::unique_ptr<TObjectStreamCache> ObjectStreams_;
+    std::int64_t HeaderOffset_ = 0;
     std::string Version_;
     std::string FileName_;
-    std::int32_t ObjectCount_ = -1;
     std::int32_t PageCount_ = -1;
+    std::int32_t DeclaredPageCount_ = -1;
     std::int32_t RootID_ = -1;
     std::int32_t InfoID_ = -1;
     std::int32_t FirstPagesID_ = -1;
     bool Encrypted_ = false;
     bool Failed_ = false;
+    bool Repaired_ = false;
     TStringList XrefOffsets_;
-    // For each node a GetMediaBox walk has passed: where the box text of the
-    // node or its nearest ancestor starts, or -1 when none has one.
-    std::unordered_map<std::int32_t, std::int64_t> MediaBoxStarts_;
+    TStringList Pages_;
+    // For each node a GetMediaBox walk has passed: the box text of the node
+    // or its nearest ancestor, none when no node on the way has one.
+    std::unordered_map<std::int32_t, std::optional<std::string>> MediaBoxTexts_;
 };

@@ -1,9 +1,18 @@
-// Access to single objects of the loaded source by number.
+// Access to single objects of the loaded source by number: where each
+// object's text is (in the file, or inside an object stream), and the
+// readers built on that.
 
 #include <string>
 
 #include "analysis/PDFAnalyst.h"
+#include "analysis/PDFXref.h"
 #include "platform/Errors.h"
+
+namespace {
+
+const char* const kBadObjectStream = "オブジェクトストリームが不正です。";
+
+}  // namespace
 
 bool TPDFAnalyst::IsValidNumberText(std::string_view text) const {
     return IsValidNumber(TokenToIntDef(text, -1));
@@ -14,19 +23,153 @@ void TPDFAnalyst::CheckIndex(std::int32_t n) const {
     if (!IsValidNumber(n)) throw Exception("Indexの指定が不正です。(" + std::to_string(n) + ")");
 }
 
+// ---- Object streams --------------------------------------------------------
+
+std::unique_ptr<TObjectStreamCache> NewObjectStreamCache() {
+    return std::make_unique<TObjectStreamCache>();
+}
+
+std::shared_ptr<const TObjectStreamCache::TObjects> TObjectStreamCache::Find(std::int32_t stream) {
+    const auto found = Index_.find(stream);
+    if (found == Index_.end()) return nullptr;
+    Recent_.splice(Recent_.begin(), Recent_, found->second);
+    return found->second->second;
+}
+
+// The newest streams stay; the oldest go once the budget is spent. A stream
+// in use elsewhere lives on through its shared pointer.
+void TObjectStreamCache::Add(std::int32_t stream, std::shared_ptr<const TObjects> objects) {
+    Bytes_ += objects->Data.size();
+    Recent_.emplace_front(stream, std::move(objects));
+    Index_[stream] = Recent_.begin();
+    while (Bytes_ > kBudget && Recent_.size() > 1) {
+        Bytes_ -= Recent_.back().second->Data.size();
+        Index_.erase(Recent_.back().first);
+        Recent_.pop_back();
+    }
+}
+
+namespace {
+
+struct TObjectStreamKeys {
+    bool IsObjectStream = false;
+    std::int64_t Count = -1;
+    std::int64_t First = -1;
+    TStreamDictionary Stream;
+};
+
+// The header of an object stream: N pairs of object number and offset,
+// offsets in order and inside the data.
+void ReadObjectStreamHeader(TObjectStreamCache::TObjects& objects, std::int64_t count) {
+    if (count < 0 || objects.First < 0 ||
+        objects.First > static_cast<std::int64_t>(objects.Data.size()) ||
+        count > objects.First / 2 + 1)
+        throw Exception(kBadObjectStream);
+    TMemoryStream header(objects.Data.substr(0, static_cast<std::size_t>(objects.First)) + " ");
+    std::string token;
+    std::int64_t previous = 0;
+    const std::int64_t room = static_cast<std::int64_t>(objects.Data.size()) - objects.First;
+    for (std::int64_t i = 0; i < count; ++i) {
+        std::int32_t number = -1, offset = -1;
+        ReadToken(header, token);
+        if (!TryTokenToInt(token, number) || number < 0) throw Exception(kBadObjectStream);
+        ReadToken(header, token);
+        if (!TryTokenToInt(token, offset) || offset < previous || offset > room)
+            throw Exception(kBadObjectStream);
+        objects.Entries.emplace_back(number, offset);
+        previous = offset;
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<const TObjectStreamCache::TObjects> ReadObjectStream(TPDFAnalyst& analyst,
+                                                                     std::int32_t stream) {
+    const TObjectBytes at =
+        analyst.Offset(stream) >= 0 ? analyst.LocateObject(stream) : TObjectBytes{};
+    if (!at) throw Exception(kBadObjectStream);
+    TStream& source = *at.Stream;
+    const TPositionGuard guard(source);
+    source.SetPosition(at.Start);
+    SkipObjectHeader(source);
+    TObjectStreamKeys keys;
+    const bool found = ForEachDictionaryKey(source, [&](const std::string& key) {
+        if (ReadStreamKey(source, key, keys.Stream)) return true;
+        std::string value;
+        if (key == "/Type") {
+            ReadTokenSkippingComments(source, value);
+            keys.IsObjectStream = value == "/ObjStm";
+            return true;
+        }
+        if (key != "/N" && key != "/First") return false;
+        ReadTokenSkippingComments(source, value);
+        (key == "/N" ? keys.Count : keys.First) = TokenToIntDef(value, -1);
+        return true;
+    });
+    if (!found || !keys.IsObjectStream) throw Exception(kBadObjectStream);
+    std::int64_t length = keys.Stream.Length;
+    if (keys.Stream.LengthRef >= 0 && analyst.Offset(keys.Stream.LengthRef) >= 0)
+        length = analyst.ReadIntegerObject(keys.Stream.LengthRef);
+    auto objects = std::make_shared<TObjectStreamCache::TObjects>();
+    try {
+        objects->Data = ReadDecodedStream(source, keys.Stream, length, source.Size());
+    } catch (const ETableDamaged&) {
+        throw Exception(kBadObjectStream);
+    }
+    objects->First = keys.First;
+    ReadObjectStreamHeader(*objects, keys.Count);
+    return objects;
+}
+
+// ---- Where an object's text is ----------------------------------------------
+
+TObjectBytes TPDFAnalyst::LocateObject(std::int32_t n) {
+    if (!HasObjectData(n)) return {};
+    const TXrefEntry& entry = Table_.At(n);
+    if (entry.Kind == TXrefEntry::TKind::InFile) return {Stream_.get(), entry.Value, nullptr};
+
+    // Only an object kept in the file can hold an object stream.
+    const std::int32_t streamNumber = static_cast<std::int32_t>(entry.Value);
+    const std::int32_t index = entry.Index;
+    std::shared_ptr<const TObjectStreamCache::TObjects> objects =
+        ObjectStreams_->Find(streamNumber);
+    if (objects == nullptr) {
+        objects = ReadObjectStream(*this, streamNumber);
+        ObjectStreams_->Add(streamNumber, objects);
+    }
+    if (index < 0 || static_cast<std::size_t>(index) >= objects->Entries.size() ||
+        objects->Entries[static_cast<std::size_t>(index)].first != n)
+        throw Exception(kBadObjectStream);
+    const std::int64_t begin =
+        objects->First + objects->Entries[static_cast<std::size_t>(index)].second;
+    const std::int64_t end =
+        static_cast<std::size_t>(index) + 1 < objects->Entries.size()
+            ? objects->First + objects->Entries[static_cast<std::size_t>(index) + 1].second
+            : static_cast<std::int64_t>(objects->Data.size());
+    std::string text = std::to_string(n) + " 0 obj\n";
+    text.append(objects->Data, static_cast<std::size_t>(begin),
+                static_cast<std::size_t>(end - begin));
+    text += "\nendobj\n";
+    auto memory = std::make_shared<TMemoryStream>(text);
+    TObjectBytes located{memory.get(), 0, nullptr};
+    located.Held = std::move(memory);
+    return located;
+}
+
+// ---- Readers -----------------------------------------------------------------
+
 // Objects that are free or that no section defined have no bytes in the
 // file; they are read as missing rather than from whatever the table holds.
 std::vector<std::uint8_t> TPDFAnalyst::ReadObjectBytes(std::int32_t n, std::int64_t size) {
     CheckIndex(n);
     if (!HasObjectData(n) || size <= 0) return {};
-    const std::int64_t offset = Offsets_[static_cast<std::size_t>(n)];
-    TStream& stream = *Stream_;
-    const std::int64_t position = stream.Position();
-    if (offset + size > stream.Size()) throw EReadError("ストリーム読み込みエラー");
+    const TObjectBytes at = LocateObject(n);
+    TStream& stream = *at.Stream;
+    const TPositionGuard guard(stream);
+    if (at.Start + size > stream.Size()) throw EReadError("ストリーム読み込みエラー");
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(size));
-    stream.SetPosition(offset);
+    stream.SetPosition(at.Start);
     stream.ReadBuffer(buffer.data(), buffer.size());
-    stream.SetPosition(position);
     return buffer;
 }
 
@@ -58,20 +201,16 @@ bool TPDFAnalyst::StepOverToken(TStream& stream, const std::string& token, std::
 std::int64_t TPDFAnalyst::GetObjectSize(std::int32_t n) {
     CheckIndex(n);
     if (!HasObjectData(n)) return 0;
-    TStream& stream = *Stream_;
-    const std::int64_t position = stream.Position();
-    const std::int64_t offset = Offsets_[static_cast<std::size_t>(n)];
-    stream.SetPosition(offset);
+    const TObjectBytes at = LocateObject(n);
+    TStream& stream = *at.Stream;
+    const TPositionGuard guard(stream);
+    stream.SetPosition(at.Start);
     std::int32_t length = 0;
     std::string token;
     for (;;) {
         ReadToken(stream, token);
         if (StepOverToken(stream, token, length)) continue;
-        if (token == "endobj") {
-            const std::int64_t size = stream.Position() - offset;
-            stream.SetPosition(position);
-            return size;
-        }
+        if (token == "endobj") return stream.Position() - at.Start;
     }
 }
 
@@ -88,25 +227,22 @@ std::unique_ptr<TMemoryStream> TPDFAnalyst::GetObjectStream(std::int32_t n) {
 
 std::int32_t TPDFAnalyst::ReadIntegerObject(std::int32_t n) {
     if (!HasObjectData(n)) return 0;
-    TStream& stream = *Stream_;
-    const std::int64_t position = stream.Position();
-    stream.SetPosition(Offsets_[static_cast<std::size_t>(n)]);
+    const TObjectBytes at = LocateObject(n);
+    TStream& stream = *at.Stream;
+    const TPositionGuard guard(stream);
+    stream.SetPosition(at.Start);
     SkipObjectHeader(stream);
-    std::int32_t result = 0;
     std::string token;
     for (;;) {
         ReadToken(stream, token);
         if (token == "%") {
             SkipLine(stream);
         } else if (token[0] >= '1' && token[0] <= '9') {
-            result = TokenToIntDef(token, 0);
-            break;
+            return TokenToIntDef(token, 0);
         } else if (token == "endobj") {
-            break;
+            return 0;
         }
     }
-    stream.SetPosition(position);
-    return result;
 }
 
 std::int32_t TPDFAnalyst::ReadIntegerValue(TStream& stream) {
@@ -121,7 +257,7 @@ std::int32_t TPDFAnalyst::ReadIntegerValue(TStream& stream) {
             return IsValidNumber(n) ? ReadIntegerObject(n) : 0;
         }
         return TokenToIntDef(t1, 0);
-    } catch (const Exception&) {
+    } catch (const EReadError&) {
         return 0;
     }
 }
@@ -151,16 +287,14 @@ bool ReadReferenceTriples(TStream& stream, TStringList& list, IsValid isValid) {
 
 bool TPDFAnalyst::ReadReferenceArray(std::int32_t n, TStringList& list) {
     if (!HasObjectData(n)) return false;
-    TStream& stream = *Stream_;
-    const std::int64_t position = stream.Position();
-    stream.SetPosition(Offsets_[static_cast<std::size_t>(n)]);
+    const TObjectBytes at = LocateObject(n);
+    TStream& stream = *at.Stream;
+    const TPositionGuard guard(stream);
+    stream.SetPosition(at.Start);
     SkipObjectHeader(stream);
-    bool result = false;
-    if (ReadToken(stream) == "[")
-        result = ReadReferenceTriples(
-            stream, list, [this](const std::string& t) { return IsValidNumberText(t); });
-    stream.SetPosition(position);
-    return result;
+    if (ReadToken(stream) != "[") return false;
+    return ReadReferenceTriples(stream, list,
+                                [this](const std::string& t) { return IsValidNumberText(t); });
 }
 
 void TPDFAnalyst::ReadReferenceList(TStream& stream, TStringList& list) {

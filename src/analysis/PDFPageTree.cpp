@@ -1,134 +1,148 @@
-// The catalog, the page count and the page tree of the loaded source.
+// The catalog, the page count and the page tree of the loaded source. Only
+// a dictionary's own keys count: a key inside a nested dictionary, an array
+// or a string is never taken for the node's.
 
 #include <unordered_set>
 
 #include "analysis/PDFAnalyst.h"
 #include "platform/Errors.h"
 
-// The object at n's offset must begin with n's own number; anything else
+// The object at n's place must begin with n's own number; anything else
 // (no entry, a free entry, a shifted offset) means the table is wrong.
-void TPDFAnalyst::TestObjectNumber(std::int32_t n) {
+// Leaves `at` on the object, its stream right after the number.
+void TPDFAnalyst::TestObjectNumber(std::int32_t n, TObjectBytes& at) {
     if (!HasObjectData(n)) throw Exception("オブジェクトIDが不正です。");
-    Stream_->SetPosition(Offsets_[static_cast<std::size_t>(n)]);
-    if (ReadToken(*Stream_) != std::to_string(n)) throw Exception("オブジェクトIDが不正です。");
+    at = LocateObject(n);
+    at.Stream->SetPosition(at.Start);
+    if (ReadToken(*at.Stream) != std::to_string(n)) throw Exception("オブジェクトIDが不正です。");
 }
+
+namespace {
+
+// Steps from after an object's number over its generation and "obj".
+void SkipGenerationAndKeyword(TStream& stream) {
+    std::string token;
+    ReadToken(stream, token);
+    ReadToken(stream, token);
+}
+
+}  // namespace
 
 void TPDFAnalyst::ReadCatalog() {
-    TStream& stream = *Stream_;
-    const std::int64_t position = stream.Position();
-    TestObjectNumber(RootID_);
-    std::int32_t length = 0;
-    std::string token;
-    for (;;) {
-        ReadToken(stream, token);
-        if (token == "endobj") break;
-        if (token == "/Pages")
-            FirstPagesID_ = TokenToIntDef(ReadToken(stream), -1);
-        else
-            StepOverToken(stream, token, length);
-    }
-    stream.SetPosition(position);
+    TObjectBytes at;
+    TestObjectNumber(RootID_, at);
+    TStream& stream = *at.Stream;
+    const TPositionGuard guard(stream);
+    SkipGenerationAndKeyword(stream);
+    ForEachDictionaryKey(stream, [&](const std::string& key) {
+        if (key != "/Pages") return false;
+        std::int32_t number = -1;
+        if (!ReadReferenceValue(stream, number)) return false;
+        FirstPagesID_ = number;
+        return true;
+    });
 }
 
+// The pages shown and deleted are the leaves found in the tree. The root's
+// /Count is kept only for comparison: a tree whose walk misses or adds
+// leaves must not make an index name another page than the one shown.
 void TPDFAnalyst::ReadPageCount() {
-    TStream& stream = *Stream_;
-    const std::int64_t position = stream.Position();
-    TestObjectNumber(FirstPagesID_);
-    std::string token;
-    for (;;) {
-        ReadToken(stream, token);
-        if (token == "endobj") break;
-        if (token == "%")
-            SkipLine(stream);
-        else if (token == "/Count")
-            PageCount_ = ReadIntegerValue(stream);
+    {
+        TObjectBytes at;
+        TestObjectNumber(FirstPagesID_, at);
+        TStream& stream = *at.Stream;
+        const TPositionGuard guard(stream);
+        SkipGenerationAndKeyword(stream);
+        ForEachDictionaryKey(stream, [&](const std::string& key) {
+            if (key != "/Count") return false;
+            DeclaredPageCount_ = ReadIntegerValue(stream);
+            return false;  // ReadIntegerValue leaves the stream where it was
+        });
     }
-    stream.SetPosition(position);
+    Pages_.clear();
+    CollectPages(FirstPagesID_, Pages_);
+    PageCount_ = static_cast<std::int32_t>(Pages_.size());
 }
 
-// Reads the tokens of page tree node n: its kids into `kids`; true when it is
-// a page (the scan ends at its "/Page" name).
+// Reads page tree node n's own keys: its kids into `kids`; true when it is
+// a page (/Type /Page, or a node without /Type and without /Kids).
 bool TPDFAnalyst::ScanPageNode(std::int32_t n, TStringList& kids) {
-    TStream& stream = *Stream_;
-    TestObjectNumber(n);
-    std::int32_t length = 0;
-    std::string token;
-    for (;;) {
-        ReadToken(stream, token);
-        if (token == "endobj") return false;
-        if (token == "/Page") return true;
-        if (token == "/Kids")
-            ReadReferenceList(stream, kids);
-        else
-            StepOverToken(stream, token, length);
-    }
+    TObjectBytes at;
+    TestObjectNumber(n, at);
+    TStream& stream = *at.Stream;
+    SkipGenerationAndKeyword(stream);
+    std::string type;
+    bool hasKids = false;
+    ForEachDictionaryKey(stream, [&](const std::string& key) {
+        if (key == "/Type") {
+            ReadTokenSkippingComments(stream, type);
+            return true;
+        }
+        if (key != "/Kids") return false;
+        hasKids = true;
+        TStringList found;
+        ReadReferenceList(stream, found);
+        kids.insert(kids.end(), found.begin(), found.end());
+        return false;  // ReadReferenceList leaves the stream where it was
+    });
+    return type == "/Page" || (type.empty() && !hasKids);
 }
 
-// Depth-first walk from node n in kid order, with an explicit stack so that
-// deep trees cannot exhaust the call stack. Each node's kids are taken at
-// most once: a /Kids loop or a node shared by two parents is not walked
-// again, which bounds the walk by the size of the file. A page reached
-// twice is listed twice, as the tree says.
-void TPDFAnalyst::CollectPages(std::int32_t n, TStringList* list, bool firstPageOnly,
-                               std::int32_t* firstPage) {
-    constexpr std::uint8_t Unseen = 0, Page = 1, Node = 2;
-    std::vector<std::uint8_t> seen(static_cast<std::size_t>(ObjectCount_), Unseen);
-    std::vector<std::int32_t> stack{n};
-    // A tree pushes each kid entry once. Nodes that share one /Kids array
-    // object would push it once per node, so a small file could make the
-    // walk quadratic; past a generous budget the tree is refused.
-    const std::int64_t pushBudget = 4 * static_cast<std::int64_t>(ObjectCount_) + 1024;
-    std::int64_t pushes = 0;
-    TStringList kids;
+// Depth-first walk in kid order, with an explicit stack so that deep trees
+// cannot exhaust the call stack. A node reached again through another
+// parent is walked again, so its pages are listed each time, as the tree
+// says; a node that is its own ancestor ends that branch. The number of
+// kid entries walked is bounded by a generous budget: trees whose nodes
+// share kids can otherwise grow without end from a small file.
+void TPDFAnalyst::CollectPages(std::int32_t root, TStringList& list) {
+    struct TFrame {
+        std::int32_t Node;
+        TStringList Kids;
+        std::size_t Next = 0;
+    };
+    const std::int64_t budget = 4 * static_cast<std::int64_t>(std::max(ObjectCount(), 0)) + 1024;
+    std::int64_t walked = 0;
+    std::unordered_set<std::int32_t> path;
+    std::vector<TFrame> stack;
+    auto enter = [&](std::int32_t node) {
+        TFrame frame{node, {}, 0};
+        if (ScanPageNode(node, frame.Kids)) {
+            list.push_back(std::to_string(node));
+            return;
+        }
+        walked += static_cast<std::int64_t>(frame.Kids.size());
+        if (walked > budget) throw Exception("オブジェクトIDが不正です。");
+        path.insert(node);
+        stack.push_back(std::move(frame));
+    };
+    enter(root);
     while (!stack.empty()) {
-        const std::int32_t node = stack.back();
-        stack.pop_back();
-        const bool valid = IsValidNumber(node);
-        const std::uint8_t state = valid ? seen[static_cast<std::size_t>(node)] : Unseen;
-        if (state == Node) continue;
-        if (state == Page) {
-            if (list != nullptr) list->push_back(std::to_string(node));
+        TFrame& top = stack.back();
+        if (top.Next == top.Kids.size()) {
+            path.erase(top.Node);
+            stack.pop_back();
             continue;
         }
-        kids.clear();
-        const bool isPage = ScanPageNode(node, kids);
-        seen[static_cast<std::size_t>(node)] = isPage ? Page : Node;
-        if (isPage) {
-            if (firstPageOnly) {
-                *firstPage = node;
-                return;
-            }
-            if (list != nullptr) list->push_back(std::to_string(node));
-        }
-        pushes += static_cast<std::int64_t>(kids.size());
-        if (pushes > pushBudget) throw Exception("オブジェクトIDが不正です。");
-        for (auto kid = kids.rbegin(); kid != kids.rend(); ++kid) {
-            const std::int32_t number = TokenToIntDef(*kid, -1);
-            if (seen[static_cast<std::size_t>(number)] != Node) stack.push_back(number);
-        }
+        const std::int32_t kid = TokenToIntDef(top.Kids[top.Next++], -1);
+        if (path.count(kid) == 0) enter(kid);
     }
 }
 
 void TPDFAnalyst::CheckFirstPage() {
-    TStream& stream = *Stream_;
-    const std::int64_t position = stream.Position();
-    std::int32_t firstPage = -1;
-    CollectPages(FirstPagesID_, nullptr, true, &firstPage);
-    if (firstPage != -1) {
-        std::string box;
-        GetMediaBox(firstPage, box);
-    }
-    stream.SetPosition(position);
+    if (Pages_.empty()) return;
+    std::string box;
+    GetMediaBox(TokenToIntDef(Pages_.front(), -1), box);
 }
 
 void TPDFAnalyst::GetPageList(TStringList* list) {
     if (Stream_ == nullptr) throw Exception("ストリームが不正です。");
     if (FirstPagesID_ == -1) throw Exception("FirstPagesが存在しません。");
     if (list == nullptr) return;
-    CollectPages(FirstPagesID_, list, false, nullptr);
+    list->insert(list->end(), Pages_.begin(), Pages_.end());
 }
 
-// The media box text of n or of its nearest ancestor that has one. The
+// The media box text of n or of its nearest ancestor that has one: the
+// bytes after the node's own /MediaBox key through the first "]". The
 // /Parent chain is followed with a visited set, so a loop ends the search.
 // What a walk learns is kept for every node it passed: the writer asks for
 // each kept page, and pages sharing a long chain would otherwise walk it
@@ -136,45 +150,45 @@ void TPDFAnalyst::GetPageList(TStringList* list) {
 void TPDFAnalyst::GetMediaBox(std::int32_t n, std::string& text) {
     text.clear();
     if (!IsValidNumber(n)) return;
-    TStream& stream = *Stream_;
-    const std::int64_t position = stream.Position();
     std::unordered_set<std::int32_t> visited;
     std::vector<std::int32_t> walked;
-    std::int64_t start = -1;
-    std::string token;
+    std::string box;
+    bool found = false;
     while (HasObjectData(n) && visited.insert(n).second) {
-        const auto known = MediaBoxStarts_.find(n);
-        if (known != MediaBoxStarts_.end()) {
-            start = known->second;
+        const auto known = MediaBoxTexts_.find(n);
+        if (known != MediaBoxTexts_.end()) {
+            box = known->second.value_or("");
+            found = known->second.has_value();
             break;
         }
         walked.push_back(n);
-        stream.SetPosition(Offsets_[static_cast<std::size_t>(n)]);
+        const TObjectBytes at = LocateObject(n);
+        TStream& stream = *at.Stream;
+        const TPositionGuard guard(stream);
+        stream.SetPosition(at.Start);
+        SkipObjectHeader(stream);
         std::int32_t parent = -1;
-        std::int32_t length = 0;
-        for (;;) {
-            ReadToken(stream, token);
-            if (token == "endobj") break;
-            if (token == "/Parent") {
-                parent = TokenToIntDef(ReadToken(stream), -1);
-            } else if (token == "/MediaBox") {
-                start = stream.Position();
-                break;
-            } else {
-                StepOverToken(stream, token, length);
+        ForEachDictionaryKey(stream, [&](const std::string& key) {
+            if (key == "/Parent") {
+                std::int32_t number = -1;
+                if (!ReadReferenceValue(stream, number)) return false;
+                parent = number;
+                return true;
             }
-        }
-        if (start != -1 || parent == -1 || !IsValidNumber(parent)) break;
+            if (key != "/MediaBox" || found) return false;
+            const TPositionGuard valueStart(stream);
+            std::uint8_t byte;
+            do {
+                byte = stream.ReadByteExact();
+                box.push_back(static_cast<char>(byte));
+            } while (byte != ']');
+            found = true;
+            return false;
+        });
+        if (found || parent == -1 || !IsValidNumber(parent)) break;
         n = parent;
     }
-    for (const std::int32_t node : walked) MediaBoxStarts_[node] = start;
-    if (start != -1) {
-        stream.SetPosition(start);
-        std::uint8_t byte;
-        do {
-            byte = stream.ReadByteExact();
-            text.push_back(static_cast<char>(byte));
-        } while (byte != ']');
-    }
-    stream.SetPosition(position);
+    for (const std::int32_t node : walked)
+        MediaBoxTexts_[node] = found ? std::optional<std::string>(box) : std::nullopt;
+    text = box;
 }

@@ -12,17 +12,18 @@ namespace {
 
 constexpr std::array<bool, 256> MakeDelimiterTable() {
     std::array<bool, 256> table{};
-    for (const unsigned char c : {'\n', '\r', ' ', '%', '(', ')', '/', '<', '>', '[', ']'})
+    for (const unsigned char c :
+         {'\0', '\t', '\n', '\f', '\r', ' ', '%', '(', ')', '/', '<', '>', '[', ']'})
         table[c] = true;
     return table;
 }
 constexpr std::array<bool, 256> kDelimiters = MakeDelimiterTable();
 
-// Every byte but the three whitespace bytes: where a run of whitespace ends.
+// Every byte but the six white-space bytes: where a run of white space ends.
 constexpr std::array<bool, 256> MakeNonWhiteSpaceTable() {
     std::array<bool, 256> table{};
     table.fill(true);
-    for (const unsigned char c : {'\n', '\r', ' '}) table[c] = false;
+    for (const unsigned char c : {'\0', '\t', '\n', '\f', '\r', ' '}) table[c] = false;
     return table;
 }
 constexpr std::array<bool, 256> kNonWhiteSpace = MakeNonWhiteSpaceTable();
@@ -72,28 +73,23 @@ std::string ReadToken(TStream& stream) {
     return token;
 }
 
+// Balanced parentheses nest inside a literal string; an escaped one does not count.
 void SkipString(TStream& stream) {
+    int depth = 1;
     for (;;) {
         int byte = stream.ReadByte();
-        if (byte < 0 || byte == ')') return;
+        if (byte < 0) return;
+        if (byte == '(') ++depth;
+        if (byte == ')' && --depth == 0) return;
         if (byte != '\\') continue;
         byte = stream.ReadByte();
         if (byte < 0) return;
         if (byte == '\r') {
             const int next = stream.ReadByte();
             if (next >= 0 && next != '\n') stream.StepBack();
-        } else if (IsDigit(byte)) {
-            // An octal escape of up to three digits (8 and 9 included).
-            for (int i = 0; i < 2; ++i) {
-                byte = stream.ReadByte();
-                if (byte < 0 || byte == ')') return;
-                if (!IsDigit(byte)) {
-                    stream.StepBack();
-                    break;
-                }
-            }
         }
-        // Anything else after the backslash is the escaped byte itself.
+        // Octal digits and every other escaped byte are plain bytes here:
+        // only the parentheses matter for where the string ends.
     }
 }
 
@@ -189,7 +185,7 @@ bool IsBoxNumberStart(char c) {
     return c == '+' || c == '-' || c == '.' || IsDigit(c);
 }
 bool IsBoxNumberEnd(char c) {
-    return c == '\n' || c == '\r' || c == ' ' || c == ']';
+    return IsPDFWhiteSpace(static_cast<unsigned char>(c)) || c == ']';
 }
 
 }  // namespace
@@ -236,4 +232,146 @@ bool TryTokenToInt(std::string_view token, std::int32_t& value) {
 std::int32_t TokenToIntDef(std::string_view token, std::int32_t fallback) {
     std::int32_t value = fallback;
     return TryTokenToInt(token, value) ? value : fallback;
+}
+
+// ---- Values and dictionary keys --------------------------------------------
+
+void ReadTokenSkippingComments(TStream& stream, std::string& token) {
+    ReadToken(stream, token);
+    while (token == "%") {
+        SkipLine(stream);
+        ReadToken(stream, token);
+    }
+}
+
+namespace {
+
+bool NextByteIs(TStream& stream, int expected) {
+    const int byte = stream.ReadByte();
+    if (byte == expected) return true;
+    if (byte >= 0) stream.StepBack();
+    return false;
+}
+
+void SkipHexString(TStream& stream) {
+    for (int byte = stream.ReadByte(); byte >= 0 && byte != '>'; byte = stream.ReadByte()) {
+    }
+}
+
+// After a number token at the top of a value: steps over "g R" when they
+// follow, so that a reference counts as one value.
+void SkipReferenceTail(TStream& stream) {
+    const std::int64_t mark = stream.Position();
+    std::string generation, keyword;
+    try {
+        ReadToken(stream, generation);
+        std::int32_t value = 0;
+        if (TryTokenToInt(generation, value)) {
+            ReadToken(stream, keyword);
+            if (keyword == "R") return;
+        }
+    } catch (const EReadError&) {
+    }
+    stream.SetPosition(mark);
+}
+
+}  // namespace
+
+bool IsDictionaryOpen(TStream& stream, const std::string& token) {
+    return token == "<" && NextByteIs(stream, '<');
+}
+
+// Dictionaries and arrays nest by counting their brackets, so that a deep
+// value costs no stack. A keyword that ends an object ends the value too,
+// left in the stream for the caller.
+void SkipValue(TStream& stream, std::string& token) {
+    int depth = 0;
+    bool first = true;
+    for (;; first = false) {
+        if (!first) ReadToken(stream, token);
+        if (token == "%") {
+            SkipLine(stream);
+            first = false;
+            continue;
+        }
+        if (token == "(") {
+            SkipString(stream);
+        } else if (token == "<") {
+            if (NextByteIs(stream, '<'))
+                ++depth;
+            else
+                SkipHexString(stream);
+        } else if (token == ">") {
+            NextByteIs(stream, '>');
+            --depth;
+        } else if (token == "[") {
+            ++depth;
+        } else if (token == "]") {
+            --depth;
+        } else if (token == "endobj" || token == "stream" || token == "endstream") {
+            stream.Seek(-static_cast<std::int64_t>(token.size()));
+            return;
+        } else if (depth == 0 && first) {
+            std::int32_t number = 0;
+            if (TryTokenToInt(token, number)) SkipReferenceTail(stream);
+        }
+        if (depth <= 0) return;
+    }
+}
+
+void SkipValue(TStream& stream) {
+    std::string token;
+    ReadTokenSkippingComments(stream, token);
+    SkipValue(stream, token);
+}
+
+bool ForEachDictionaryKey(TStream& stream, const TDictionaryKeyProc& onKey) {
+    std::string token;
+    ReadTokenSkippingComments(stream, token);
+    if (!IsDictionaryOpen(stream, token)) {
+        stream.Seek(-static_cast<std::int64_t>(token.size()));
+        return false;
+    }
+    for (;;) {
+        ReadTokenSkippingComments(stream, token);
+        if (token == ">") {
+            NextByteIs(stream, '>');
+            return true;
+        }
+        if (token == "endobj" || token == "stream" || token == "endstream") {
+            stream.Seek(-static_cast<std::int64_t>(token.size()));
+            return true;
+        }
+        if (token[0] == '/' && onKey(token)) continue;
+        if (token[0] == '/') {
+            ReadTokenSkippingComments(stream, token);
+            if (token == ">") {  // a key without a value ends the dictionary
+                NextByteIs(stream, '>');
+                return true;
+            }
+        }
+        SkipValue(stream, token);
+    }
+}
+
+bool ReadReferenceValue(TStream& stream, std::int32_t& number) {
+    const std::int64_t mark = stream.Position();
+    std::string token;
+    try {
+        ReadTokenSkippingComments(stream, token);
+        std::int32_t n = -1, generation = -1;
+        if (TryTokenToInt(token, n)) {
+            ReadToken(stream, token);
+            if (TryTokenToInt(token, generation) && generation >= 0) {
+                ReadToken(stream, token);
+                if (token == "R") {
+                    number = n;
+                    return true;
+                }
+            }
+        }
+    } catch (const EReadError&) {
+    }
+    stream.SetPosition(mark);
+    return false;
 }

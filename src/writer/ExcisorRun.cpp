@@ -25,8 +25,8 @@ TExcisorRun::TExcisorRun(TPDFExcisor& writer, TPDFAnalyst& analyst, TStream& out
       Source(SourceOf(analyst)),
       Output(output),
       Table(*writer.ObjMemManager_),
-      Known(static_cast<std::size_t>(std::max(analyst.ObjectCount(), 0)), 0),
-      LookupVisits(Known.size(), 0) {}
+      Known(analyst.DenseObjectCount(), 0),
+      LookupVisits(analyst.DenseObjectCount(), 0) {}
 
 TExcisorRun::~TExcisorRun() = default;
 
@@ -35,7 +35,7 @@ bool TExcisorRun::WritePagesAndObjects(std::int32_t firstPage, std::int32_t last
     const std::vector<std::int32_t> keptPages = KeptPageList(firstPage, lastPage);
     TransferTable = keptPages;
     KeptCount = keptPages.size();
-    for (const std::int32_t page : keptPages) Known[static_cast<std::size_t>(page)] = 1;
+    for (const std::int32_t page : keptPages) Known[page] = 1;
     for (const std::int32_t page : keptPages) CollectPageObjects(page);
     RemoveDuplicates();
     NumberTransferTable();

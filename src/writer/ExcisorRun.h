@@ -14,6 +14,8 @@
 
 #include "writer/PDFExcisor.h"
 
+#include "analysis/XrefTable.h"
+
 #include "platform/Streams.h"
 
 class TExcisorRun {
@@ -34,8 +36,8 @@ class TExcisorRun {
     // What one object says about a key of the page lookups.
     struct TNodeValue {
         bool Found = false;
-        std::int64_t Start = 0;  // the value's source bytes (resources, contents)
-        std::int64_t End = 0;
+        std::int64_t Start = 0;  // where the value starts in its object's stream
+        std::string Text;        // the value's source bytes (resources, contents)
         std::int32_t Rotate = 0;
         std::int32_t Parent = -1;
     };
@@ -43,8 +45,7 @@ class TExcisorRun {
     // What one object says about each key, once asked: kept for the run, one
     // small record per object asked.
     struct TNodeKeys {
-        std::int64_t Start[2] = {0, 0};  // resources and contents values
-        std::int64_t End[2] = {0, 0};
+        std::string Text[2];  // resources and contents values
         std::int32_t Rotate = 0;
         std::int32_t Parent = -1;  // from a scan that read the whole object
         std::uint8_t Scanned = 0;  // one bit per key
@@ -88,7 +89,7 @@ class TExcisorRun {
     std::optional<TNodeValue> FindPageKey(std::int32_t n, TPageKey key);
     TNodeValue LookUpKey(std::int32_t n, TPageKey key);
     TNodeValue ScanNodeForKey(std::int32_t n, TPageKey key);
-    void TakeValueBounds(TPageKey key, TNodeValue& value);
+    void TakeValueBounds(TStream& stream, TPageKey key, TNodeValue& value);
     std::unique_ptr<TMemoryStream> ValueStream(const TNodeValue& value);
     void AddPageBookmark(std::int32_t m, std::int32_t page, std::int32_t pageNumber);
     std::string SourceTitle() const;
@@ -111,9 +112,9 @@ class TExcisorRun {
     std::vector<std::int32_t> TransferTable;  // the transfer list, then its final order
     std::size_t KeptCount = 0;
     std::vector<std::int32_t> KeptPageNumbers;  // source page number of each kept page
-    std::vector<std::uint8_t> Known;            // by source number: in the transfer list
-    std::vector<std::int32_t> OutputNumbers;    // by source number: first index + NumberBase
-    std::vector<std::uint32_t> LookupVisits;    // by source number: last lookup that met it
+    TNumberMap<std::uint8_t> Known;             // by source number: in the transfer list
+    TNumberMap<std::int32_t> OutputNumbers;     // by source number: first index + NumberBase
+    TNumberMap<std::uint32_t> LookupVisits;     // by source number: last lookup that met it
     std::uint32_t LookupEpoch = 0;
     std::unordered_map<std::int32_t, TNodeKeys> KeyCache;
     // By key and node: the node whose value an inherited key resolves to

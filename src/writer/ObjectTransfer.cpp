@@ -129,9 +129,9 @@ void TExcisorRun::CollectCandidates(std::vector<std::int32_t>& candidates) {
     while (!Pending.empty()) {
         const std::int32_t n = Pending.back();
         Pending.pop_back();
-        if (Known[static_cast<std::size_t>(n)]) continue;
+        if (Known[n]) continue;
         TransferTable.push_back(n);
-        Known[static_cast<std::size_t>(n)] = 1;
+        Known[n] = 1;
         found.clear();
         CollectObject(n, found);
         RemoveKnown(found);
@@ -143,30 +143,30 @@ void TExcisorRun::CollectCandidates(std::vector<std::int32_t>& candidates) {
 // that no section defined has no bytes in the file: it is written as null
 // and nothing is collected through it.
 void TExcisorRun::CollectObject(std::int32_t n, std::vector<std::int32_t>& found) {
-    if (!Analyst.HasObjectData(n)) return;
-    const TPositionGuard guard(Source);
-    Source.SetPosition(Analyst.Offsets()[static_cast<std::size_t>(n)]);
-    ScanText(Source, found, false);
+    const TObjectBytes at = Analyst.LocateObject(n);
+    if (!at) return;
+    const TPositionGuard guard(*at.Stream);
+    at.Stream->SetPosition(at.Start);
+    ScanText(*at.Stream, found, false);
 }
 
 // Numbers compared as integers: every candidate is the canonical decimal
 // text of a valid object number, so this equals comparing the texts.
 void TExcisorRun::RemoveKnown(std::vector<std::int32_t>& candidates) const {
-    std::erase_if(candidates,
-                  [this](std::int32_t n) { return Known[static_cast<std::size_t>(n)]; });
+    std::erase_if(candidates, [this](std::int32_t n) { return Known.Get(n) != 0; });
 }
 
 // Keeps the first occurrence of each number, order unchanged. The kept pages
 // stay as they are: a page object that the source page tree lists twice is
 // written as two page objects, and references to it name the first.
 void TExcisorRun::RemoveDuplicates() {
-    std::vector<std::uint8_t> seen(static_cast<std::size_t>(Analyst.ObjectCount()), 0);
+    TNumberMap<std::uint8_t> seen(Analyst.DenseObjectCount(), 0);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < TransferTable.size(); ++i) {
         const std::int32_t n = TransferTable[i];
         const bool page = i < KeptCount;
-        if (!page && seen[static_cast<std::size_t>(n)]) continue;
-        seen[static_cast<std::size_t>(n)] = 1;
+        if (!page && seen[n]) continue;
+        seen[n] = 1;
         TransferTable[kept++] = n;
     }
     TransferTable.resize(kept);
@@ -175,15 +175,15 @@ void TExcisorRun::RemoveDuplicates() {
 // The source object at table index i becomes output object i + NumberBase;
 // a number listed twice maps to its first index.
 void TExcisorRun::NumberTransferTable() {
-    OutputNumbers.assign(static_cast<std::size_t>(Analyst.ObjectCount()), -1);
+    OutputNumbers.Reset(Analyst.DenseObjectCount(), -1);
     for (std::size_t i = 0; i < TransferTable.size(); ++i) {
-        std::int32_t& number = OutputNumbers[static_cast<std::size_t>(TransferTable[i])];
+        std::int32_t& number = OutputNumbers[TransferTable[i]];
         if (number == -1) number = static_cast<std::int32_t>(i) + Writer.NumberBase;
     }
 }
 
 std::int32_t TExcisorRun::MapObjectNumber(std::int32_t n) const {
-    return Analyst.IsValidNumber(n) ? OutputNumbers[static_cast<std::size_t>(n)] : -1;
+    return Analyst.IsValidNumber(n) ? OutputNumbers.Get(n) : -1;
 }
 
 // ---- The shared token rules -----------------------------------------------
@@ -376,14 +376,15 @@ void TExcisorRun::CopyRenumbered(TMemoryStream& value) {
 }
 
 void TExcisorRun::TransferObject(std::int32_t n) {
-    const TPositionGuard guard(Source);
-    const bool hasData = Analyst.HasObjectData(n);
-    if (hasData) Source.SetPosition(Analyst.Offsets()[static_cast<std::size_t>(n)]);
+    const TObjectBytes at = Analyst.LocateObject(n);
+    TStream& source = at ? *at.Stream : Source;
+    const TPositionGuard guard(source);
+    if (at) source.SetPosition(at.Start);
     Table.RecordOffset(Table.Count, Output);
-    if (hasData) SkipObjectHeader(Source);
+    if (at) SkipObjectHeader(source);
     WriteNumberLine(Table.Count + 1, " 0 obj\n");
-    if (hasData)
-        CopyText(Source, TCopyEnd::ThroughEndobj);
+    if (at)
+        CopyText(source, TCopyEnd::ThroughEndobj);
     else
         Output.WriteText("null\nendobj");
     Output.WriteText("\n");

@@ -56,14 +56,16 @@ std::string TExcisorRun::PageMediaBox(std::int32_t page) {
         std::int32_t generation = -1;
         if (!Analyst.HasObjectData(n) || !TryTokenToInt(Token2, generation) || Token3 != "R"sv)
             return {};
-        const TPositionGuard guard(Source);
-        Source.SetPosition(Analyst.Offsets()[static_cast<std::size_t>(n)]);
-        SkipObjectHeader(Source);
-        ReadToken(Source, Token);
+        const TObjectBytes at = Analyst.LocateObject(n);
+        TStream& source = *at.Stream;
+        const TPositionGuard guard(source);
+        source.SetPosition(at.Start);
+        SkipObjectHeader(source);
+        ReadToken(source, Token);
         if (Token != "["sv) return {};
         std::string array = box.substr(0, start) + "[";
         for (std::uint8_t byte = 0; byte != ']';) {
-            byte = Source.ReadByteExact();
+            byte = source.ReadByteExact();
             array.push_back(static_cast<char>(byte));
         }
         return array;
@@ -94,14 +96,14 @@ std::int32_t TExcisorRun::FindPageRotate(std::int32_t n) {
 // alone, and pages under one long chain would otherwise walk all of it.
 std::optional<TExcisorRun::TNodeValue> TExcisorRun::FindPageKey(std::int32_t n, TPageKey key) {
     if (++LookupEpoch == 0) {
-        std::fill(LookupVisits.begin(), LookupVisits.end(), 0);
+        LookupVisits.Reset(Analyst.DenseObjectCount(), 0);
         LookupEpoch = 1;
     }
     auto& owners = ResolvedOwners[static_cast<std::size_t>(key)];
     std::vector<std::int32_t> walked;
     std::int32_t owner = -1;
-    while (Analyst.HasObjectData(n) && LookupVisits[static_cast<std::size_t>(n)] != LookupEpoch) {
-        LookupVisits[static_cast<std::size_t>(n)] = LookupEpoch;
+    while (Analyst.HasObjectData(n) && LookupVisits[n] != LookupEpoch) {
+        LookupVisits[n] = LookupEpoch;
         const auto known = owners.find(n);
         if (known != owners.end()) {
             owner = known->second;
@@ -137,8 +139,7 @@ TExcisorRun::TNodeValue TExcisorRun::LookUpKey(std::int32_t n, TPageKey key) {
             if (key == TPageKey::Rotate) {
                 keys.Rotate = value.Rotate;
             } else {
-                keys.Start[k] = value.Start;
-                keys.End[k] = value.End;
+                keys.Text[k] = value.Text;
             }
         } else if (key != TPageKey::Contents) {
             keys.Parent = value.Parent;  // the same for every key that reads the whole object
@@ -152,8 +153,7 @@ TExcisorRun::TNodeValue TExcisorRun::LookUpKey(std::int32_t n, TPageKey key) {
     if (key == TPageKey::Rotate) {
         value.Rotate = keys.Rotate;
     } else {
-        value.Start = keys.Start[k];
-        value.End = keys.End[k];
+        value.Text = keys.Text[k];
     }
     return value;
 }
@@ -162,8 +162,10 @@ TExcisorRun::TNodeValue TExcisorRun::ScanNodeForKey(std::int32_t n, TPageKey key
     static constexpr std::string_view kKeyNames[] = {"/Resources", "/Contents", "/Rotate"};
     const std::string_view name = kKeyNames[static_cast<std::size_t>(key)];
     const bool inherited = key != TPageKey::Contents;
+    const TObjectBytes at = Analyst.LocateObject(n);
+    TStream& Source = *at.Stream;
     const TPositionGuard guard(Source);
-    Source.SetPosition(Analyst.Offsets()[static_cast<std::size_t>(n)]);
+    Source.SetPosition(at.Start);
     TNodeValue value;
     std::int32_t length = 0;
     for (;;) {
@@ -176,7 +178,7 @@ TExcisorRun::TNodeValue TExcisorRun::ScanNodeForKey(std::int32_t n, TPageKey key
             ReadToken(Source, Token);
             value.Parent = TokenToIntDef(Token, -1);
         } else if (Token == name) {
-            TakeValueBounds(key, value);
+            TakeValueBounds(Source, key, value);
             value.Found = true;
             return value;
         } else if (Token == "/Length"sv) {
@@ -192,7 +194,7 @@ TExcisorRun::TNodeValue TExcisorRun::ScanNodeForKey(std::int32_t n, TPageKey key
 // Reads the value after the key: a whole dictionary (resources) or array
 // (contents), or a reference. A rotation given by reference is resolved to
 // the integer it names, as a viewer does.
-void TExcisorRun::TakeValueBounds(TPageKey key, TNodeValue& value) {
+void TExcisorRun::TakeValueBounds(TStream& Source, TPageKey key, TNodeValue& value) {
     if (key == TPageKey::Rotate) {
         value.Rotate = Analyst.ReadIntegerValue(Source);
         return;
@@ -212,13 +214,12 @@ void TExcisorRun::TakeValueBounds(TPageKey key, TNodeValue& value) {
             ReadToken(Source, Token);
         } while (Token != "R"sv);
     }
-    value.End = Source.Position();
+    const std::int64_t end = Source.Position();
+    value.Text.resize(static_cast<std::size_t>(end - value.Start));
+    Source.SetPosition(value.Start);
+    Source.ReadBuffer(value.Text.data(), value.Text.size());
 }
 
 std::unique_ptr<TMemoryStream> TExcisorRun::ValueStream(const TNodeValue& value) {
-    const TPositionGuard guard(Source);
-    std::string bytes(static_cast<std::size_t>(value.End - value.Start), '\0');
-    Source.SetPosition(value.Start);
-    Source.ReadBuffer(bytes.data(), bytes.size());
-    return std::make_unique<TMemoryStream>(bytes);
+    return std::make_unique<TMemoryStream>(value.Text);
 }

@@ -180,10 +180,10 @@ TEST(ReadXrefSection, ReadsSubsectionsUpdatesAndTheNewestDefinition) {
     EXPECT_EQ(analyst.RootID(), 1);  // the newest trailer wins
     EXPECT_EQ(analyst.InfoID(), 9);  // only the older trailer has /Info
     EXPECT_EQ(analyst.ObjectCount(), 10);
-    EXPECT_EQ(analyst.Offsets()[7], bytes.find("7 0 obj\n(new"));
+    EXPECT_EQ(analyst.Offset(7), bytes.find("7 0 obj\n(new"));
     EXPECT_TRUE(analyst.IsFreeObject(9));
-    EXPECT_EQ(analyst.Offsets()[9], 0);  // the free entry's next free number
-    EXPECT_EQ(analyst.Offsets()[5], -1);
+    EXPECT_EQ(analyst.Table().At(9).Value, 0);  // the free entry's next free number
+    EXPECT_EQ(analyst.Offset(5), -1);
     EXPECT_FALSE(analyst.HasObjectData(5));
     ASSERT_EQ(analyst.XrefOffsets().size(), 2u);
     EXPECT_LT(std::stoll(analyst.XrefOffsets()[1]), std::stoll(analyst.XrefOffsets()[0]));
@@ -197,8 +197,8 @@ TEST(ReadXrefSection, SparseSubsectionsLeaveGapsUndefined) {
     TPDFAnalyst analyst;
     analyst.LoadFromFile(pdf.WriteTo(TempPath("sparse.pdf")));
     EXPECT_EQ(analyst.ObjectCount(), 5);
-    EXPECT_EQ(analyst.Offsets()[1], -1);
-    EXPECT_EQ(analyst.Offsets()[2], -1);
+    EXPECT_EQ(analyst.Offset(1), -1);
+    EXPECT_EQ(analyst.Offset(2), -1);
     EXPECT_EQ(analyst.PageCount(), 0);
     // A number no section defined is missing, never read from offset -1.
     EXPECT_THROW(analyst.GetObjectStream(1), Exception);

@@ -1,0 +1,450 @@
+// The cross-reference sections of a file: classic tables and cross-reference
+// streams, along the /Prev chain, with the hybrid files' /XRefStm.
+
+#include "analysis/PDFXref.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+#include "analysis/Flate.h"
+
+namespace {
+
+// The largest object number a conforming file may use.
+constexpr std::int64_t kMaxObjectCount = 8388608;
+// A table entry takes at least this many bytes ("nnnnnnnnnn ggggg n" and a line end).
+constexpr std::int64_t kMinEntrySize = 19;
+// Where "startxref" is looked for: the file's last bytes.
+constexpr std::int64_t kTailLength = 4096;
+// How far before "startxref" a table is looked for when its offset is wrong.
+constexpr std::int64_t kTableSearchLength = 16 * 1024 * 1024;
+// Inflated streams may grow to this many times the file's size, plus a little.
+constexpr std::int64_t kInflateFactor = 64;
+constexpr std::int64_t kInflateAllowance = 4 * 1024 * 1024;
+
+[[noreturn]] void Damaged() {
+    throw ETableDamaged();
+}
+
+std::int32_t ReadInteger(TStream& stream) {
+    std::string token;
+    ReadTokenSkippingComments(stream, token);
+    std::int32_t value = 0;
+    if (!TryTokenToInt(token, value)) Damaged();
+    return value;
+}
+
+std::vector<std::int64_t> ReadIntegerArray(TStream& stream) {
+    std::string token;
+    ReadTokenSkippingComments(stream, token);
+    if (token != "[") Damaged();
+    std::vector<std::int64_t> values;
+    for (;;) {
+        ReadTokenSkippingComments(stream, token);
+        if (token == "]") return values;
+        std::int32_t value = 0;
+        if (!TryTokenToInt(token, value) || values.size() > 1024) Damaged();
+        values.push_back(value);
+    }
+}
+
+// The position of the last `text` within [from, to), or -1.
+std::int64_t FindLast(TStream& stream, std::string_view text, std::int64_t from, std::int64_t to) {
+    from = std::max<std::int64_t>(from, 0);
+    const std::int64_t chunk = 64 * 1024;
+    std::string buffer;
+    for (std::int64_t end = to; end > from;) {
+        const std::int64_t start = std::max(from, end - chunk);
+        const std::int64_t stop = std::min(to, end + static_cast<std::int64_t>(text.size()) - 1);
+        buffer.resize(static_cast<std::size_t>(stop - start));
+        stream.SetPosition(start);
+        stream.ReadBuffer(buffer.data(), buffer.size());
+        const std::size_t at = buffer.rfind(text);
+        if (at != std::string::npos) return start + static_cast<std::int64_t>(at);
+        end = start;
+    }
+    return -1;
+}
+
+}  // namespace
+
+class TXrefReader {
+  public:
+    TXrefReader(TPDFAnalyst& analyst, TStream& stream) : A(analyst), S(stream) {}
+
+    void ReadChain() {
+        std::int64_t offset = StartOffset();
+        std::unordered_set<std::int64_t> visited;
+        while (offset != -1 && visited.insert(offset).second) {
+            A.XrefOffsets_.push_back(std::to_string(offset - A.HeaderOffset_));
+            offset = ReadSection(offset);
+            if (++Section == 0xffff) Damaged();
+        }
+    }
+
+  private:
+    // The offset "startxref" gives, counted from the header. When it does
+    // not lead to a section, the last table before "startxref" is taken.
+    std::int64_t StartOffset() {
+        const std::int64_t size = S.Size();
+        const std::int64_t keyword = FindLast(S, "startxref", size - kTailLength, size);
+        if (keyword < 0) Damaged();
+        S.SetPosition(keyword + 9);
+        const std::int64_t offset = static_cast<std::int64_t>(ReadInteger(S)) + A.HeaderOffset_;
+        if (IsSectionStart(offset)) return offset;
+        for (std::int64_t end = keyword; end > 0;) {
+            const std::int64_t table = FindLast(S, "xref", keyword - kTableSearchLength, end);
+            if (table < 0) break;
+            if (table == 0 || IsLineEnd(ByteAt(table - 1))) return table;
+            end = table;
+        }
+        Damaged();
+    }
+
+    static bool IsLineEnd(int byte) { return byte == '\n' || byte == '\r'; }
+
+    int ByteAt(std::int64_t position) {
+        S.SetPosition(position);
+        return S.ReadByte();
+    }
+
+    bool IsSectionStart(std::int64_t offset) {
+        if (offset < 0 || offset >= S.Size()) return false;
+        try {
+            S.SetPosition(offset);
+            std::string token;
+            ReadToken(S, token);
+            if (token == "xref") return true;
+            std::int32_t number = 0;
+            if (!TryTokenToInt(token, number)) return false;
+            ReadToken(S, token);
+            if (!TryTokenToInt(token, number)) return false;
+            ReadToken(S, token);
+            return token == "obj";
+        } catch (const EReadError&) {
+            return false;
+        }
+    }
+
+    // One section; returns the offset of the previous one, or -1.
+    std::int64_t ReadSection(std::int64_t offset) {
+        if (offset < 0 || offset >= S.Size()) Damaged();
+        S.SetPosition(offset);
+        std::string token;
+        ReadToken(S, token);
+        if (token == "xref") return ReadClassicSection();
+        S.SetPosition(offset);
+        return ReadStreamSection(offset);
+    }
+
+    std::int64_t ReadClassicSection() {
+        std::string token;
+        for (;;) {
+            ReadTokenSkippingComments(S, token);
+            if (token == "trailer") break;
+            std::int32_t first = -1, count = -1;
+            if (!TryTokenToInt(token, first) || first < 0) Damaged();
+            count = ReadInteger(S);
+            if (count < 0 || first + static_cast<std::int64_t>(count) > kMaxObjectCount) Damaged();
+            // Sections of a real file never share bytes, so the whole chain
+            // holds no more entries than the file has room for.
+            EntriesRead += count;
+            if (count > (S.Size() - S.Position()) / kMinEntrySize + 1 ||
+                EntriesRead > S.Size() / kMinEntrySize + 1)
+                Damaged();
+            A.Table_.Declare(static_cast<std::int64_t>(first) + count);
+            ReadClassicEntries(first, count);
+        }
+        return ReadTrailer();
+    }
+
+    // Entries are read as three tokens each, so that any line end (bare LF,
+    // CR LF without the space, extra blanks) is taken as it comes.
+    void ReadClassicEntries(std::int32_t first, std::int32_t count) {
+        std::string offsetText, generation, kind;
+        for (std::int32_t i = 0; i < count; ++i) {
+            ReadToken(S, offsetText);
+            ReadToken(S, generation);
+            ReadToken(S, kind);
+            std::int32_t value = -1, unused = 0;
+            if (!TryTokenToInt(offsetText, value) || value < 0 ||
+                !TryTokenToInt(generation, unused) || (kind != "n" && kind != "f"))
+                Damaged();
+            TXrefEntry entry;
+            entry.Section = Section;
+            if (kind == "f") {
+                entry.Kind = TXrefEntry::TKind::Free;
+                entry.Value = value;
+            } else {
+                entry.Kind = TXrefEntry::TKind::InFile;
+                entry.Value = value + A.HeaderOffset_;
+            }
+            A.Table_.DefineIfNew(first + i, entry);
+        }
+    }
+
+    std::int64_t ReadTrailer() {
+        std::int64_t prev = -1, streamSection = -1;
+        const bool found = ForEachDictionaryKey(S, [&](const std::string& key) {
+            return ReadTrailerKey(key, prev) ||
+                   (key == "/XRefStm" && (streamSection = ReadInteger(S), true));
+        });
+        if (!found) Damaged();
+        if (streamSection >= 0) {
+            // A hybrid file: its stream fills in what the table marks free.
+            const std::int64_t at = streamSection + A.HeaderOffset_;
+            A.XrefOffsets_.push_back(std::to_string(streamSection));
+            ReadStreamSection(at);
+        }
+        return prev;
+    }
+
+    // The trailer keys every section kind has; the newest section's value wins.
+    bool ReadTrailerKey(const std::string& key, std::int64_t& prev) {
+        std::int32_t number = -1;
+        if (key == "/Root" || key == "/Info") {
+            std::int32_t& field = key == "/Root" ? A.RootID_ : A.InfoID_;
+            if (ReadReferenceValue(S, number)) {
+                if (field == -1) field = number;
+                return true;
+            }
+            return false;
+        }
+        if (key == "/Prev") {
+            prev = static_cast<std::int64_t>(ReadInteger(S)) + A.HeaderOffset_;
+            return true;
+        }
+        if (key == "/Encrypt") A.Encrypted_ = true;
+        return false;
+    }
+
+    struct TStreamSectionKeys {
+        bool IsXref = false;
+        std::int64_t Size = -1;
+        std::vector<std::int64_t> Widths;
+        std::vector<std::int64_t> Index;
+        std::int64_t Prev = -1;
+        TStreamDictionary Stream;
+    };
+
+    std::int64_t ReadStreamSection(std::int64_t offset) {
+        if (offset < 0 || offset >= S.Size()) Damaged();
+        S.SetPosition(offset);
+        std::string token;
+        ReadInteger(S);
+        ReadInteger(S);
+        ReadToken(S, token);
+        if (token != "obj") Damaged();
+        TStreamSectionKeys keys;
+        const bool found = ForEachDictionaryKey(
+            S, [&](const std::string& key) { return ReadStreamSectionKey(key, keys); });
+        if (!found || !keys.IsXref || keys.Size < 0 || keys.Size > kMaxObjectCount) Damaged();
+        const std::string data = ReadDecodedStream(S, keys.Stream, keys.Stream.Length, S.Size());
+        ReadStreamEntries(data, keys);
+        return keys.Prev;
+    }
+
+    bool ReadStreamSectionKey(const std::string& key, TStreamSectionKeys& keys) {
+        if (ReadStreamKey(S, key, keys.Stream)) return true;
+        if (key == "/Type") {
+            std::string name;
+            ReadTokenSkippingComments(S, name);
+            keys.IsXref = name == "/XRef";
+            return true;
+        }
+        if (key == "/Size") return keys.Size = ReadInteger(S), true;
+        if (key == "/W") return keys.Widths = ReadIntegerArray(S), true;
+        if (key == "/Index") return keys.Index = ReadIntegerArray(S), true;
+        return ReadTrailerKey(key, keys.Prev);
+    }
+
+    void ReadStreamEntries(const std::string& data, const TStreamSectionKeys& keys) {
+        const std::vector<std::int64_t>& w = keys.Widths;
+        if (w.size() != 3) Damaged();
+        std::int64_t width = 0;
+        for (const std::int64_t field : w) {
+            if (field < 0 || field > 8) Damaged();
+            width += field;
+        }
+        if (width == 0) Damaged();
+        std::vector<std::int64_t> index = keys.Index;
+        if (index.empty()) index = {0, keys.Size};
+        if (index.size() % 2 != 0) Damaged();
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < index.size(); i += 2) {
+            const std::int64_t first = index[i], count = index[i + 1];
+            if (first < 0 || count < 0 || first + count > kMaxObjectCount ||
+                first + count > keys.Size ||
+                count > static_cast<std::int64_t>(data.size() - at) / width)
+                Damaged();
+            A.Table_.Declare(first + count);
+            for (std::int64_t k = 0; k < count; ++k) {
+                const std::int64_t type = w[0] == 0 ? 1 : Field(data, at, w[0]);
+                const std::int64_t second = Field(data, at + w[0], w[1]);
+                const std::int64_t third = Field(data, at + w[0] + w[1], w[2]);
+                at += static_cast<std::size_t>(width);
+                DefineStreamEntry(static_cast<std::int32_t>(first + k), type, second, third);
+            }
+        }
+    }
+
+    static std::int64_t Field(const std::string& data, std::size_t at, std::int64_t width) {
+        std::uint64_t value = 0;
+        for (std::int64_t i = 0; i < width; ++i)
+            value =
+                (value << 8) | static_cast<std::uint8_t>(data[at + static_cast<std::size_t>(i)]);
+        return static_cast<std::int64_t>(value & 0x7fffffffffffffffULL);
+    }
+
+    void DefineStreamEntry(std::int32_t n, std::int64_t type, std::int64_t second,
+                           std::int64_t third) {
+        TXrefEntry entry;
+        entry.Section = Section;
+        if (type == 0) {
+            entry.Kind = TXrefEntry::TKind::Free;
+            entry.Value = second;
+        } else if (type == 1) {
+            entry.Kind = TXrefEntry::TKind::InFile;
+            entry.Value = second + A.HeaderOffset_;
+        } else if (type == 2) {
+            if (second < 0 || second >= kMaxObjectCount || third < 0 || third > 0x7fffffff)
+                Damaged();
+            entry.Kind = TXrefEntry::TKind::InStream;
+            entry.Value = second;
+            entry.Index = static_cast<std::int32_t>(third);
+        } else {
+            return;  // other types are to be read as the null object
+        }
+        A.Table_.DefineIfNew(n, entry);
+    }
+
+    TPDFAnalyst& A;
+    TStream& S;
+    std::int64_t EntriesRead = 0;
+    std::uint16_t Section = 0;
+};
+
+void ReadXrefChain(TPDFAnalyst& analyst, TStream& stream) {
+    TXrefReader(analyst, stream).ReadChain();
+}
+
+// ---- Stream data -----------------------------------------------------------
+
+bool ReadStreamKey(TStream& stream, const std::string& key, TStreamDictionary& dictionary) {
+    std::string token;
+    if (key == "/Length") {
+        std::int32_t number = -1;
+        if (ReadReferenceValue(stream, number)) {
+            dictionary.LengthRef = number;
+            return true;
+        }
+        ReadTokenSkippingComments(stream, token);
+        std::int32_t value = -1;
+        if (TryTokenToInt(token, value) && value >= 0) dictionary.Length = value;
+        return true;
+    }
+    if (key == "/Filter") {
+        ReadTokenSkippingComments(stream, token);
+        if (token == "[") {
+            for (ReadTokenSkippingComments(stream, token); token != "]";
+                 ReadTokenSkippingComments(stream, token))
+                dictionary.Filters.push_back(token);
+        } else if (token != "null") {
+            dictionary.Filters.push_back(token);
+        }
+        return true;
+    }
+    if (key == "/DecodeParms" || key == "/DP") {
+        ReadTokenSkippingComments(stream, token);
+        const bool inArray = token == "[";
+        if (inArray) ReadTokenSkippingComments(stream, token);
+        if (IsDictionaryOpen(stream, token)) {
+            stream.Seek(-2);
+            ForEachDictionaryKey(stream, [&](const std::string& parameter) {
+                std::int32_t* field = parameter == "/Predictor" ? &dictionary.Predictor
+                                      : parameter == "/Columns" ? &dictionary.Columns
+                                      : parameter == "/Colors"  ? &dictionary.Colors
+                                      : parameter == "/BitsPerComponent"
+                                          ? &dictionary.BitsPerComponent
+                                          : nullptr;
+                if (field == nullptr) return false;
+                std::string value;
+                ReadTokenSkippingComments(stream, value);
+                *field = TokenToIntDef(value, *field);
+                return true;
+            });
+            if (inArray) ReadTokenSkippingComments(stream, token);
+        }
+        if (inArray) {
+            while (token != "]") ReadTokenSkippingComments(stream, token);
+        }
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+constexpr std::string_view kEndStream = "endstream";
+
+bool ByteIsLineEnd(TStream& stream, std::int64_t position) {
+    stream.SetPosition(position);
+    const int byte = stream.ReadByte();
+    return byte == '\n' || byte == '\r';
+}
+
+// Where the data of a stream ends when its length cannot be trusted: the
+// next "endstream", with the line end before it taken off.
+std::int64_t FindDataEnd(TStream& stream, std::int64_t start) {
+    const std::int64_t size = stream.Size();
+    std::string buffer;
+    const std::int64_t chunk = 64 * 1024;
+    for (std::int64_t at = start; at < size; at += chunk) {
+        const std::int64_t length =
+            std::min<std::int64_t>(chunk + static_cast<std::int64_t>(kEndStream.size()), size - at);
+        buffer.resize(static_cast<std::size_t>(length));
+        stream.SetPosition(at);
+        stream.ReadBuffer(buffer.data(), buffer.size());
+        const std::size_t found = buffer.find(kEndStream);
+        if (found != std::string::npos) {
+            std::int64_t end = at + static_cast<std::int64_t>(found);
+            if (end > start && ByteIsLineEnd(stream, end - 1)) --end;
+            if (end > start && ByteIsLineEnd(stream, end - 1)) --end;
+            return end;
+        }
+    }
+    return size;
+}
+
+}  // namespace
+
+std::string ReadDecodedStream(TStream& stream, const TStreamDictionary& dictionary,
+                              std::int64_t length, std::int64_t fileSize) {
+    std::string token;
+    ReadTokenSkippingComments(stream, token);
+    if (token != "stream") Damaged();
+    if (stream.ReadByteExact() == '\r' && stream.ReadByte() != '\n') stream.StepBack();
+    const std::int64_t start = stream.Position();
+    if (length < 0 || start + length > stream.Size()) length = FindDataEnd(stream, start) - start;
+    std::string raw(static_cast<std::size_t>(length), '\0');
+    stream.SetPosition(start);
+    stream.ReadBuffer(raw.data(), raw.size());
+
+    for (const std::string& filter : dictionary.Filters)
+        if (filter != "/FlateDecode" && filter != "/Fl")
+            throw Exception("このファイルは未対応の形式です。");
+    if (dictionary.Filters.size() > 1) throw Exception("このファイルは未対応の形式です。");
+    if (dictionary.Filters.empty()) return raw;
+    const auto limit = static_cast<std::size_t>(kInflateFactor * fileSize + kInflateAllowance);
+    std::string data = InflateBounded(raw, limit);
+    if (dictionary.Predictor == 1) return data;
+    if (dictionary.Predictor < 10 || dictionary.Predictor > 15)
+        throw Exception("このファイルは未対応の形式です。");
+    const std::int64_t bitsPerPixel =
+        static_cast<std::int64_t>(dictionary.Colors) * dictionary.BitsPerComponent;
+    if (dictionary.Columns <= 0 || bitsPerPixel <= 0 || bitsPerPixel > 256) Damaged();
+    const std::int64_t bytesPerRow = (dictionary.Columns * bitsPerPixel + 7) / 8;
+    return UndoPngPredictor(data, static_cast<std::size_t>(bytesPerRow),
+                            static_cast<std::size_t>(std::max<std::int64_t>(bitsPerPixel / 8, 1)));
+}
