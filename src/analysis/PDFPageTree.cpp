@@ -2,6 +2,7 @@
 // a dictionary's own keys count: a key inside a nested dictionary, an array
 // or a string is never taken for the node's.
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "analysis/PDFAnalyst.h"
@@ -65,7 +66,8 @@ void TPDFAnalyst::ReadPageCount() {
 }
 
 // Reads page tree node n's own keys: its kids into `kids`; true when it is
-// a page (/Type /Page, or a node without /Type and without /Kids).
+// a page: a dictionary without /Kids whose /Type is /Page or absent (a
+// node with /Kids is an inner node whatever its /Type says).
 bool TPDFAnalyst::ScanPageNode(std::int32_t n, TStringList& kids) {
     TObjectBytes at;
     TestObjectNumber(n, at);
@@ -85,7 +87,10 @@ bool TPDFAnalyst::ScanPageNode(std::int32_t n, TStringList& kids) {
         kids.insert(kids.end(), found.begin(), found.end());
         return false;  // ReadReferenceList leaves the stream where it was
     });
-    return type == "/Page" || (type.empty() && !hasKids);
+    if (hasKids || (type != "/Page" && !type.empty())) return false;
+    std::string next;
+    ReadTokenSkippingComments(stream, next);
+    return next != "stream";
 }
 
 // Depth-first walk in kid order, with an explicit stack so that deep trees
@@ -106,7 +111,16 @@ void TPDFAnalyst::CollectPages(std::int32_t root, TStringList& list) {
     std::vector<TFrame> stack;
     auto enter = [&](std::int32_t node) {
         TFrame frame{node, {}, 0};
-        if (ScanPageNode(node, frame.Kids)) {
+        const bool page = ScanPageNode(node, frame.Kids);
+        // A node whose every kid leads back to itself or an ancestor is a
+        // page that was given a looping /Kids, as other readers take it.
+        const bool onlyLoops =
+            !frame.Kids.empty() &&
+            std::all_of(frame.Kids.begin(), frame.Kids.end(), [&](const std::string& kid) {
+                const std::int32_t number = TokenToIntDef(kid, -1);
+                return number == node || path.count(number) != 0;
+            });
+        if (page || onlyLoops) {
             list.push_back(std::to_string(node));
             return;
         }

@@ -121,7 +121,15 @@ class TXrefReader {
             ReadToken(S, token);
             if (!TryTokenToInt(token, number)) return false;
             ReadToken(S, token);
-            return token == "obj";
+            if (token != "obj") return false;
+            bool isXref = false;
+            ForEachDictionaryKey(S, [&](const std::string& key) {
+                if (key != "/Type") return false;
+                ReadTokenSkippingComments(S, token);
+                isXref = token == "/XRef";
+                return true;
+            });
+            return isXref;
         } catch (const EReadError&) {
             return false;
         }

@@ -68,6 +68,8 @@ class TExcisorRun {
     std::int32_t MapObjectNumber(std::int32_t n) const;
     void CopyRenumbered(TMemoryStream& value);
     void TransferObject(std::int32_t n);
+    std::int64_t MismatchedStreamLength(TStream& stream);
+    void WriteRealLength(TStream& stream);
 
     // The shared token rules.
     TReferenceTest ReadReferenceTail(TStream& stream);
@@ -126,6 +128,9 @@ class TExcisorRun {
 
     std::string Token, Token2, Token3;  // reused so that reading allocates nothing
     std::vector<char> CopyBuffer;
+    // The real data length of the stream being copied when its /Length is
+    // wrong (-1: right, or no stream): written in place of the /Length value.
+    std::int64_t RealLength = -1;
     std::vector<std::int32_t> Candidates;
     std::vector<std::int32_t> Pending;  // the collection's explicit stack
 };

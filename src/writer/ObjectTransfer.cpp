@@ -289,6 +289,14 @@ void TExcisorRun::CopyText(TStream& stream, TCopyEnd end) {
             lastRegular = true;
             continue;
         }
+        if (Token == "/Length"sv && RealLength >= 0) {
+            length = static_cast<std::int32_t>(RealLength);
+            CopyThrough(stream, pending, stream.Position());
+            WriteRealLength(stream);
+            pending = mark = stream.Position();
+            lastRegular = true;
+            continue;
+        }
         if (!StepOverStringOrStream(stream, length) && Token == "endobj"sv) return finish();
         mark = stream.Position();
         lastRegular = Token != "("sv && IsRegularByte(static_cast<unsigned char>(Token.back()));
@@ -383,6 +391,7 @@ void TExcisorRun::TransferObject(std::int32_t n) {
     Table.RecordOffset(Table.Count, Output);
     if (at) SkipObjectHeader(source);
     WriteNumberLine(Table.Count + 1, " 0 obj\n");
+    RealLength = at ? MismatchedStreamLength(source) : -1;
     if (at)
         CopyText(source, TCopyEnd::ThroughEndobj);
     else
@@ -390,6 +399,56 @@ void TExcisorRun::TransferObject(std::int32_t n) {
     Output.WriteText("\n");
     ++Table.Count;
     Table.Grow();
+}
+
+// The length of the stream data of the object at the stream's position when
+// its /Length does not say where the data ends (a damaged file), else -1.
+// The stream's position is kept.
+std::int64_t TExcisorRun::MismatchedStreamLength(TStream& stream) {
+    const TPositionGuard guard(stream);
+    std::int32_t length = 0;
+    try {
+        for (;;) {
+            ReadToken(stream, Token);
+            if (Token == "%"sv) {
+                SkipLine(stream);
+            } else if (Token == "stream"sv) {
+                const std::int64_t keywordEnd = stream.Position();
+                const std::int64_t lineEnd = stream.ReadByteExact() == '\r' ? 2 : 1;
+                stream.SetPosition(keywordEnd);
+                SkipStreamData(stream, length);
+                const std::int64_t real = stream.Position() - keywordEnd - lineEnd;
+                return real == length || real < 0 ? -1 : real;
+            } else if (Token == "endobj"sv) {
+                return -1;
+            } else {
+                StepOverStringOrStream(stream, length);
+            }
+        }
+    } catch (const EReadError&) {
+        return -1;
+    }
+}
+
+// At a /Length key whose value is wrong: the value (a number or a
+// reference) is replaced by the real length.
+void TExcisorRun::WriteRealLength(TStream& stream) {
+    const std::int64_t afterNumber = [&] {
+        ReadToken(stream, Token);
+        return stream.Position();
+    }();
+    try {
+        ReadToken(stream, Token2);
+        ReadToken(stream, Token3);
+        std::int32_t generation = -1;
+        if (!(TryTokenToInt(Token2, generation) && Token3 == "R"sv))
+            stream.SetPosition(afterNumber);
+    } catch (const EReadError&) {
+        stream.SetPosition(afterNumber);
+    }
+    Output.WriteText(" ");
+    WriteNumberLine(RealLength, "");
+    RealLength = -1;
 }
 
 void TExcisorRun::WriteNumberLine(std::int64_t value, std::string_view tail) {

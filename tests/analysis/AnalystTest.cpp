@@ -45,10 +45,9 @@ TEST(LoadFromFile, LoadsAMinimalDocument) {
     EXPECT_EQ(analyst.XrefOffsets().size(), 1u);
 }
 
-// Each refusal with its message, in the order the checks run.
+// What is still refused, with its message, in the order the checks run.
 TEST(LoadFromFile, RefusesWithTheMessageOfTheFirstFailingCheck) {
     const std::string good = OnePage().Build();
-    std::string badXrefOffset = OnePage().StartXref(9).Build();
     struct Case {
         const char* name;
         std::string bytes;
@@ -56,73 +55,110 @@ TEST(LoadFromFile, RefusesWithTheMessageOfTheFirstFailingCheck) {
     };
     const Case cases[] = {
         {"four-bytes", "%PDF", "このファイルは壊れています"},
-        {"bom", "\xEF\xBB\xBF" + good, "このファイルはPDFファイルではありません。"},
+        {"no-header", "Hello, world: not a document at all",
+         "このファイルはPDFファイルではありません。"},
         {"short-version", "%PDF-1\n" + good.substr(9), "このファイルはPDFファイルではありません。"},
-        {"v15", OnePage().Version("1.5").Build(), "このファイルは未対応の形式です。"},
-        {"v17", OnePage().Version("1.7").Build(), "このファイルは未対応の形式です。"},
-        {"v20", OnePage().Version("2.0").Build(), "このファイルは未対応の形式です。"},
         {"vxyz", OnePage().Version("x.y").Build(), "このファイルは未対応の形式です。"},
-        {"nul-after-eof", good + std::string(1, '\0'), "%%EOFがありません。"},
-        {"no-eof", good.substr(0, good.size() - 3), "%%EOFがありません。"},
-        {"glued-offset", OnePage().Build().replace(good.rfind("startxref\n") + 9, 1, ""),
-         "相互参照テーブルの位置を正確に取得できませんでした。"},
-        {"wrong-xref-offset", badXrefOffset, "相互参照テーブルの位置が不正です。"},
-        {"negative-xref-offset",
-         OnePage().StartXref(0).Build().replace(good.rfind("startxref\n") + 10, 1, "-5"),
-         "相互参照テーブルの位置が不正です。"},
-        {"no-root", OnePage().Trailer("/Size 4").Build(), "RootIDが正確に取得できませんでした。"},
-        {"bad-root", OnePage().Trailer("/Size 4 /Root x").Build(), "RootIDの取得に失敗しました。"},
-        {"bad-info", OnePage().Trailer("/Root 1 0 R /Info -1 0 R").Build(),
-         "InfoIDの取得に失敗しました。"},
-        {"bad-prev", OnePage().Trailer("/Root 1 0 R /Prev abc").Build(),
-         "PrevIDの取得に失敗しました。"},
-        {"negative-prev", OnePage().Trailer("/Root 1 0 R /Prev -7").Build(),
-         "相互参照テーブルの位置が不正です。"},
+        {"v30", OnePage().Version("3.0").Build(), "このファイルは未対応の形式です。"},
+        {"nothing-to-rebuild", "%PDF-1.4\nno objects here\n",
+         "RootIDが正確に取得できませんでした。"},
         {"no-pages", PdfFixture().Object(1, "<</Type/Catalog>>").Build(),
          "FirstPagesIDが正確に取得できませんでした。"},
         {"root-outside-table", OnePage().Trailer("/Root 99 0 R").Build(),
          "オブジェクトIDが不正です。"},
         {"pages-outside-table", PdfFixture().Object(1, "<</Pages 77 0 R>>").Build(),
          "オブジェクトIDが不正です。"},
-        {"shifted-root", OnePage().ShiftOffset(1, 3).Build(), "オブジェクトIDが不正です。"},
-        {"shifted-pages", OnePage().ShiftOffset(2, -3).Build(), "オブジェクトIDが不正です。"},
     };
     for (const Case& c : cases) EXPECT_EQ(LoadError(c.bytes, c.name), c.message) << c.name;
 }
 
-TEST(LoadFromFile, RefusesBrokenCrossReferenceTables) {
+// Versions up to 2.x and tables whose meaning is plain are read as they are;
+// tables that cannot be trusted are rebuilt from the objects in the file.
+TEST(LoadFromFile, ReadsNewerVersionsAndRebuildsWhatItCannotTrust) {
     const std::string good = OnePage().Build();
     const auto xref = good.rfind("xref\n0 ");
-    auto replaced = [&](const std::string& from, const std::string& to) {
+    const auto startxref = good.rfind("startxref\n");
+    auto replaced = [&](const std::string& from, const std::string& to, std::size_t at) {
         std::string bytes = good;
-        bytes.replace(bytes.find(from, xref), from.size(), to);
+        bytes.replace(bytes.find(from, at), from.size(), to);
         return bytes;
     };
-    EXPECT_EQ(LoadError(replaced("xref\n0 4", "xref\n-1 4"), "neg-first"),
-              "相互参照テーブルの先頭オブジェクト番号が不正です。");
-    EXPECT_EQ(LoadError(replaced("xref\n0 4", "xref\nx 4"), "nan-first"),
-              "相互参照テーブルの先頭オブジェクト番号が不正です。");
-    EXPECT_EQ(LoadError(replaced("xref\n0 4", "xref\n0 -4"), "neg-count"),
-              "相互参照テーブルの項目数が不正です。");
-    EXPECT_EQ(LoadError(replaced("xref\n0 4", "xref\n0 2000000000"), "huge-count"),
-              "相互参照テーブルの項目数が不正です。");
-    EXPECT_EQ(LoadError(replaced("0000000000 65535 f", "00000000x0 65535 f"), "bad-entry"),
-              "相互参照テーブルの項目数が不正です。");
-    EXPECT_EQ(LoadError(replaced("trailer\n<<", "trailer\n[["), "bad-trailer"),
-              "trailerが正しくありません。");
-    // More entries than the file could hold end in the stream read error, not
-    // in a table sized for them.
-    EXPECT_EQ(LoadError(replaced("xref\n0 4", "xref\n0 4000000"), "many-entries"),
-              "ストリーム読み込みエラー");
-    // A truncated table or a trailer without startxref: the read error.
-    EXPECT_EQ(
-        LoadError(good.substr(0, good.rfind("startxref")) + std::to_string(xref) + "\n%%EOF\n",
-                  "cut"),
-        "ストリーム読み込みエラー");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool repaired;
+    };
+    const Case cases[] = {
+        {"v15", OnePage().Version("1.5").Build(), false},
+        {"v20", OnePage().Version("2.0").Build(), false},
+        {"bom-before-header", "\xEF\xBB\xBF" + good, false},
+        {"nul-after-eof", good + std::string(4, '\0'), false},
+        {"cut-inside-eof", good.substr(0, good.size() - 3), false},
+        {"glued-offset", replaced("startxref\n", "startxref", startxref), false},
+        {"offset-near-the-table", OnePage().StartXref(9).Build(), false},
+        {"entries-with-bare-lf", OnePage().EntryLineEnd("\n").Build(), false},
+        {"entries-with-extra-blanks", OnePage().EntryLineEnd("  \r\n").Build(), false},
+        {"subsection-header-spaces", replaced("xref\n0 4", "xref\n0   4 ", xref), false},
+        {"negative-xref-offset",
+         replaced("startxref\n" + std::to_string(xref), "startxref\n-5", startxref), false},
+        {"misspelt-startxref", replaced("startxref", "startxerf", startxref), true},
+        {"no-root", OnePage().Trailer("/Size 4").Build(), true},
+        {"bad-root", OnePage().Trailer("/Size 4 /Root x").Build(), true},
+        {"bad-prev", OnePage().Trailer("/Root 1 0 R /Prev abc").Build(), true},
+        {"negative-prev", OnePage().Trailer("/Root 1 0 R /Prev -7").Build(), true},
+        {"shifted-root", OnePage().ShiftOffset(1, 3).Build(), true},
+        {"shifted-pages", OnePage().ShiftOffset(2, -3).Build(), true},
+        {"neg-first", replaced("xref\n0 4", "xref\n-1 4", xref), true},
+        {"nan-first", replaced("xref\n0 4", "xref\nx 4", xref), true},
+        {"neg-count", replaced("xref\n0 4", "xref\n0 -4", xref), true},
+        {"huge-count", replaced("xref\n0 4", "xref\n0 2000000000", xref), true},
+        {"many-entries", replaced("xref\n0 4", "xref\n0 4000000", xref), true},
+        {"bad-entry", replaced("0000000000 65535 f", "00000000x0 65535 f", xref), true},
+        {"bad-trailer", replaced("trailer\n<<", "trailer\n[[", xref), true},
+        {"table-cut-off", good.substr(0, xref + 30), true},
+        {"no-table-at-all", good.substr(0, xref), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = TempPath(std::string(c.name) + ".pdf");
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        TPDFAnalyst analyst;
+        ASSERT_NO_THROW(analyst.LoadFromFile(path));
+        EXPECT_EQ(analyst.Repaired(), c.repaired);
+        EXPECT_EQ(analyst.RootID(), 1);
+        TStringList pages;
+        analyst.GetPageList(&pages);
+        EXPECT_EQ(pages, TStringList{"3"});
+        std::string box;
+        analyst.GetMediaBox(3, box);
+        EXPECT_EQ(box, "[0 0 612 792]");
+    }
+}
+
+// In a rebuild the last definition of a number wins and the last trailer
+// with /Root gives the catalog and the document information.
+TEST(LoadFromFile, RebuildTakesTheLastDefinitionsAndTrailer) {
+    PdfFixture pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
+        .Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>")
+        .Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 1 1]/Contents 4 0 R>>")
+        .Object(4, "<</Length 99>>stream\n3 0 obj endstream inside? no\nendstream")
+        .Update()
+        .Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 2 2]>>")
+        .Object(5, "<</Title(new)>>")
+        .Trailer("/Size 6 /Root 1 0 R /Info 5 0 R")
+        .ShiftOffset(2, 1);
+    TPDFAnalyst analyst;
+    analyst.LoadFromFile(pdf.WriteTo(TempPath("rebuild-update.pdf")));
+    EXPECT_TRUE(analyst.Repaired());
+    EXPECT_EQ(analyst.InfoID(), 5);
+    std::string box;
+    analyst.GetMediaBox(3, box);
+    EXPECT_EQ(box, "[0 0 2 2]");
 }
 
 TEST(Fail, ClearsTheAnalystBeforeRaising) {
-    const std::string path = OnePage().Version("1.5").WriteTo(TempPath("fail.pdf"));
+    const std::string path = OnePage().Version("3.0").WriteTo(TempPath("fail.pdf"));
     TPDFAnalyst analyst;
     int notified = 0;
     analyst.OnError = [&](TPDFAnalyst& a) { notified += a.Stream() != nullptr ? 1 : 100; };
@@ -151,10 +187,6 @@ TEST(LoadFromFile, FindsTheEndMarkerAndStartOffset) {
     int i = 0;
     for (const std::string& bytes : variants)
         EXPECT_EQ(LoadError(bytes, "eof" + std::to_string(i++)), "") << bytes.substr(at);
-    // Behind a misspelt keyword the offset is still found; the trailer, read
-    // up to "startxref", then runs off the end.
-    EXPECT_EQ(LoadError(body + "startxerf\n" + offset + "\r%%EOF\n", "misspelt"),
-              "ストリーム読み込みエラー");
 }
 
 TEST(LoadFromFile, ReadsEveryEntryLineEnd) {
@@ -228,18 +260,6 @@ TEST(LoadFromFile, FlagsEncryptedFilesAndLoadsThemCompletely) {
         OnePage().Trailer("/Root 1 0 R /Encrypt 5 0 R /ID[<01><02>]").WriteTo(TempPath("enc.pdf")));
     EXPECT_TRUE(analyst.Encrypted());
     EXPECT_EQ(analyst.PageCount(), 1);
-}
-
-TEST(LoadFromFile, RefusesACrossReferenceStreamAtTheStartOffset) {
-    PdfFixture pdf;
-    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
-    std::string bytes = pdf.Build();
-    const auto xref = (bytes.rfind("\nxref\n") + 1);
-    bytes =
-        bytes.substr(0, xref) +
-        "5 0 obj\n<</Type/XRef/Size 6/W[1 2 1]/Length 0>>stream\n\nendstream\nendobj\nstartxref\n" +
-        std::to_string(xref) + "\n%%EOF\n";
-    EXPECT_EQ(LoadError(bytes, "xrefstm.pdf"), "相互参照テーブルの位置が不正です。");
 }
 
 TEST(LoadFromFile, HoldsASharedLockWhileOpen) {

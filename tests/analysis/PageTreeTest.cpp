@@ -49,7 +49,9 @@ TEST(PageTree, ListsPagesDepthFirstInKidOrder) {
     EXPECT_EQ(analyst.Stream()->Position(), before);
 }
 
-TEST(PageTree, CountComesFromTheRootNotFromTheWalk) {
+// The pages shown and deleted are those the walk finds; the root's /Count
+// is kept only to compare.
+TEST(PageTree, CountIsTheNumberOfLeavesFound) {
     PdfFixture pdf;
     pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
         .Object(2, "<</Type/Pages/Count 1 /Kids[3 0 R 4 0 R 5 0 R 6 0 R]/Count 9 0 R>>")
@@ -60,11 +62,15 @@ TEST(PageTree, CountComesFromTheRootNotFromTheWalk) {
         .Object(9, "12");
     TPDFAnalyst analyst;
     ASSERT_EQ(Load(analyst, pdf, "count.pdf"), "");
-    EXPECT_EQ(analyst.PageCount(), 12);  // the last /Count, through its reference
+    EXPECT_EQ(analyst.PageCount(), 4);
+    EXPECT_EQ(analyst.DeclaredPageCount(), 12);  // the last /Count, through its reference
     EXPECT_EQ(Pages(analyst).size(), 4u);
 }
 
-TEST(PageTree, APageThatListsKidsGivesItselfThenItsKids) {
+// A node with /Kids is an inner node whatever its /Type says; a node
+// without /Kids is a page unless its /Type says otherwise; white space of
+// every kind ends a name, and only the node's own keys count.
+TEST(PageTree, LeavesAreTheNodesWithoutKids) {
     PdfFixture pdf;
     pdf.Object(1, "<</Pages 2 0 R>>")
         .Object(2, "<</Kids[3 0 R]/Count 2>>")
@@ -72,7 +78,21 @@ TEST(PageTree, APageThatListsKidsGivesItselfThenItsKids) {
         .Object(4, "<</Type/Page>>");
     TPDFAnalyst analyst;
     ASSERT_EQ(Load(analyst, pdf, "pagekids.pdf"), "");
-    EXPECT_EQ(Pages(analyst), (TStringList{"3", "4"}));
+    EXPECT_EQ(Pages(analyst), (TStringList{"4"}));
+
+    PdfFixture odd;
+    odd.Object(1, "<</Type/Catalog/Pages\t2 0 R>>")
+        .Object(2, "<</Type/Pages/Count\f5/Kids[3\t0\tR 4 0 R 5 0 R 6 0 R 7 0 R]>>")
+        .Object(3, std::string("<</Type/Page\t/Parent 2 0 R>>"))
+        .Object(4, std::string("<</Type/Page\0/Parent 2 0 R>>", 29))
+        .Object(5, "<</Parent 2 0 R/MediaBox[0 0 9 9]>>")
+        .Object(6, "<</Annots[<</Type/Pages/Kids[9 0 R]>>]/T(a (nested) /Kids[9 0 R])/Type/Page>>")
+        .Object(7, "<</Type/Pages/Kids[]/Count 0>>")
+        .Object(9, "<</Type/Page>>");
+    ASSERT_EQ(Load(analyst, odd, "odd-leaves.pdf"), "");
+    EXPECT_EQ(Pages(analyst), (TStringList{"3", "4", "5", "6"}));
+    EXPECT_EQ(analyst.PageCount(), 4);
+    EXPECT_EQ(analyst.DeclaredPageCount(), 5);
 }
 
 TEST(PageTree, SkipsStringsAndStreamsWhileLookingForNames) {
@@ -83,7 +103,7 @@ TEST(PageTree, SkipsStringsAndStreamsWhileLookingForNames) {
         .Object(4, "<</Type/Page>>");
     std::string bytes = pdf.Build();
     TPDFAnalyst analyst;
-    // Object 3 hides "/Page" inside its stream data: it is not a page.
+    // Object 3 hides "/Page" inside its stream data: a stream is no page.
     ASSERT_EQ(Load(analyst, pdf, "hidden.pdf"), "");
     EXPECT_EQ(analyst.FirstPagesID(), 2);
     EXPECT_EQ(Pages(analyst), TStringList{});
@@ -102,8 +122,9 @@ TEST(PageTree, LoopsAndSharedNodesEndTheWalk) {
         .Object(7, "<</Parent 6 0 R>>");
     TPDFAnalyst analyst;
     ASSERT_EQ(Load(analyst, pdf, "loop.pdf"), "");
-    // 5 under 3, then 5 under 4; the second visit of 4 is not walked again.
-    EXPECT_EQ(Pages(analyst), (TStringList{"5", "5"}));
+    // A node that is its own ancestor ends that branch; a node shared by two
+    // parents gives its pages each time: 5 under 3, then under 4 twice.
+    EXPECT_EQ(Pages(analyst), (TStringList{"5", "5", "5"}));
     std::string box;
     analyst.GetMediaBox(5, box);  // the /Parent loop ends the search
     EXPECT_EQ(box, "");
@@ -136,19 +157,21 @@ TEST(PageTree, DeepTreesAndLongParentChainsDoNotOverflowTheStack) {
     EXPECT_EQ(box, "[0 0 5 5]");  // inherited across the whole chain
 }
 
-TEST(PageTree, RefusesNodesThatAreNotWhereTheTableSays) {
+TEST(PageTree, RebuildsForNodesThatAreNotWhereTheTableSays) {
     PdfFixture pdf;
     pdf.Object(1, "<</Pages 2 0 R>>")
         .Object(2, "<</Kids[3 0 R]/Count 1>>")
         .Object(3, "<</Type/Page>>")
         .ShiftOffset(3, 2);
     TPDFAnalyst analyst;
-    EXPECT_EQ(Load(analyst, pdf, "shifted-page.pdf"), "オブジェクトIDが不正です。");
-    EXPECT_FALSE(analyst.Failed());  // a plain error, not a cleared analyst
+    EXPECT_EQ(Load(analyst, pdf, "shifted-page.pdf"), "");
+    EXPECT_TRUE(analyst.Repaired());
+    EXPECT_EQ(Pages(analyst), (TStringList{"3"}));
 
     PdfFixture freeKid;
     freeKid.Object(1, "<</Pages 2 0 R>>").Object(2, "<</Kids[3 0 R]/Count 1>>").Free(3);
     EXPECT_EQ(Load(analyst, freeKid, "free-kid.pdf"), "オブジェクトIDが不正です。");
+    EXPECT_FALSE(analyst.Failed());  // a plain error, not a cleared analyst
 }
 
 TEST(GetPageList, RaisesWithoutAFile) {

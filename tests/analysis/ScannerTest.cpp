@@ -30,9 +30,9 @@ TEST(ReadToken, SplitsAtWhitespaceAndDelimiters) {
     EXPECT_EQ(Tokens("<4142> "), (std::vector<std::string>{"<", "4142", ">"}));
     EXPECT_EQ(Tokens("-3.5 0000000017%x\r\n"),
               (std::vector<std::string>{"-3.5", "0000000017", "%", "x"}));
-    // Tab, form feed and NUL are ordinary token bytes.
-    EXPECT_EQ(Tokens(std::string("1\t0 R\f\0 ", 8)),
-              (std::vector<std::string>{"1\t0", std::string("R\f\0", 3)}));
+    // Tab, form feed and NUL are white space like LF, CR and space.
+    EXPECT_EQ(Tokens(std::string("1\t0 R\f\0/Page\t/Kids ", 20)),
+              (std::vector<std::string>{"1", "0", "R", "/Page", "/Kids"}));
     EXPECT_EQ(Tokens("//a{b} "), (std::vector<std::string>{"/", "/a{b}"}));
 }
 
@@ -58,17 +58,18 @@ TEST(SkipLine, StopsAfterTheFirstLineEnd) {
     EXPECT_EQ(Rest(stream), "\nnext");
 }
 
-TEST(SkipString, EndsAtTheFirstUnescapedParenthesis) {
+TEST(SkipString, EndsAtTheParenthesisThatBalancesTheString) {
     struct Case {
         const char* body;
         const char* rest;
     };
     const Case cases[] = {
-        {"a (b) c)", " c)"}, {"\\0\\))x", "x"},  // octal escape, then an escaped ")"
-        {"a\\\r\nb)x", "x"},                     // line continuation with CR LF
-        {"\\12)x", "x"},                         // an octal escape cut short by ")" ends the string
-        {"\\1a)x", "x"},                         // a non-digit ends the escape and is read again
-        {"\\999)x", "x"},                        // 8 and 9 count as digits
+        {"a (b) c)x", "x"},  {"a \\(b c)x", "x"},
+        {"\\0\\))x", "x"},    // octal escape, then an escaped ")"
+        {"a\\\r\nb)x", "x"},  // line continuation with CR LF
+        {"\\12)x", "x"},      // an octal escape cut short by ")" ends the string
+        {"\\1a)x", "x"},      // a non-digit ends the escape and is read again
+        {"\\999)x", "x"},     // 8 and 9 count as digits
         {"\\\\)x", "x"},     {"\\()x", "x"},
     };
     for (const Case& c : cases) {
@@ -121,7 +122,7 @@ TEST(ParseBox, ReadsFourRoundedNumbers) {
         {"[2.5 -0.5 3.5 1e2]", {2, 0, 4, 100}},
         {"[0 0 612]", {0, 0, 612, 0}},
         {"", {0, 0, 0, 0}},
-        {"[0\t0\t612\t792]", {0, 0, 0, 0}},
+        {"[0\t0\t612\t792]", {0, 0, 612, 792}},
         {"[0 0 .5 1]", {0, 0, 0, 1}},
         {std::string("[1 2\0 3 4]", 10), {1, 2, 0, 0}},
         {"[0 0 1e300 1]", {0, 0, 0, 0}},

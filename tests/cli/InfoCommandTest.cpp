@@ -38,7 +38,7 @@ TEST(InfoCommand, PrintsTheKeysOfAnAcceptedFile) {
 }
 
 TEST(InfoCommand, RefusesWithTheWindowsLines) {
-    const std::string damaged = OnePage().Version("1.5").WriteTo(TempPath("v15.pdf"));
+    const std::string damaged = OnePage().Version("3.0").WriteTo(TempPath("v30.pdf"));
     Result result = RunCli("info " + damaged);
     EXPECT_EQ(result.code, 1);
     EXPECT_EQ(result.out, "");

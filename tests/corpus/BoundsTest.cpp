@@ -39,9 +39,10 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 std::string HighObjectNumbers() {
     PdfFixture pdf;
     pdf.Object(8388600, "<</Type/Catalog/Pages 8388601 0 R>>")
-        .Object(8388601, "<</Type/Pages/Kids[8388602 0 R]/Count 1>>")
+        .Object(8388601, "<</Type/Pages/Kids[8388602 0 R 8388603 0 R]/Count 2>>")
         .Object(8388602, "<</Type/Page/Parent 8388601 0 R/MediaBox[0 0 612 792]>>")
-        .Trailer("/Size 8388603 /Root 8388600 0 R");
+        .Object(8388603, "<</Type/Page/Parent 8388601 0 R/MediaBox[0 0 612 792]>>")
+        .Trailer("/Size 8388604 /Root 8388600 0 R");
     return pdf.Build();
 }
 
@@ -67,16 +68,14 @@ struct TBoundCase {
 
 TEST(Bounds, EachEndsInItsMessageOrAnOutputQpdfAccepts) {
     const TBoundCase cases[] = {
-        // Tables indexed by object number are sized by the highest number:
-        // numbers beyond the file's size (past a fixed allowance for small
-        // files) are refused before anything is sized by them.
-        {"object numbers beyond the file", HighObjectNumbers(),
-         "相互参照テーブルの先頭オブジェクト番号が不正です。",
-         "相互参照テーブルの先頭オブジェクト番号が不正です。"},
-        {"a subsection claiming two billion entries", SubsectionClaiming("2000000000"),
-         "相互参照テーブルの項目数が不正です。", "相互参照テーブルの項目数が不正です。"},
-        {"a subsection claiming more entries than the file holds", SubsectionClaiming("400000"),
-         "ストリーム読み込みエラー", "ストリーム読み込みエラー"},
+        // Numbers far beyond the file's size are held sparsely, never in a
+        // table sized by the highest number.
+        {"object numbers beyond the file", HighObjectNumbers(), "", ""},
+        // Tables claiming more entries than the file can hold are not read:
+        // the table is rebuilt from the objects instead.
+        {"a subsection claiming two billion entries", SubsectionClaiming("2000000000"), "", ""},
+        {"a subsection claiming more entries than the file holds", SubsectionClaiming("400000"), "",
+         ""},
         // Nothing is sized by a stream's /Length: data that "endstream"
         // follows sooner ends there.
         {"a stream length of two gigabytes",
@@ -84,10 +83,8 @@ TEST(Bounds, EachEndsInItsMessageOrAnOutputQpdfAccepts) {
         {"a stream length of two gigabytes by reference",
          TwoPages("<</Length 6 0 R>>\nstream\nq Q\nendstream").Object(6, "2147483647").Build(), "",
          ""},
-        // The page count is the root's /Count; the kept pages are looked up
-        // in the real list, which ends long before.
-        {"a page count of two billion", TwoPages(kStream, "2147483647").Build(), "",
-         "リスト インデックスが範囲を超えています (2)"},
+        // The pages are those found in the tree, whatever the root's /Count says.
+        {"a page count of two billion", TwoPages(kStream, "2147483647").Build(), "", ""},
         // A /Prev chain that returns to a section already read ends there.
         {"a section chain that loops", PrevToItself(), "", ""},
     };

@@ -65,7 +65,7 @@ TEST(DeleteCommand, RefusesWithTheWindowsMessages) {
     const std::string fresh = TempPath("cli-fresh.pdf");
     const std::string encrypted =
         FivePages().Trailer("/Size 14 /Root 1 0 R /Encrypt 3 0 R").WriteTo(TempPath("cli-enc.pdf"));
-    const std::string damaged = FivePages().Version("1.7").WriteTo(TempPath("cli-damaged.pdf"));
+    const std::string damaged = FivePages().Version("3.0").WriteTo(TempPath("cli-damaged.pdf"));
     struct Case {
         std::string args;
         int code;

@@ -138,13 +138,16 @@ TEST(Transfer, StreamDataIsCopiedByteForByte) {
 TEST(Transfer, WrongStreamLengthFindsTheRealEnd) {
     // The data holds a comment and a reference: with /Length taken at its
     // word, the comment would be cut out and 6 0 R collected and rewritten.
+    // The copy says how long the data really is (up to "endstream", the line
+    // end before it included), so that readers find its end.
     const std::string data = "q % keep\n6 0 R 1 0 0 1 0 0 cm Q";
     for (const int length : {3, 0, -4, 200, 100000}) {
         const std::string output =
             KeepFirstPage("length", "", "5 0 R",
                           {{5, Stream("/Length " + std::to_string(length), data)}, {6, "(six)"}});
-        EXPECT_EQ(Transferred(output),
-                  "4 0 obj\n" + Stream("/Length " + std::to_string(length), data) + "\nendobj\n")
+        EXPECT_EQ(
+            Transferred(output),
+            "4 0 obj\n" + Stream("/Length " + std::to_string(data.size() + 1), data) + "\nendobj\n")
             << length;
     }
 }
