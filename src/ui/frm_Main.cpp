@@ -19,6 +19,7 @@
 #include <filesystem>
 
 #include "analysis/PDFAnalyst.h"
+#include "ui/PagePreviews.h"
 #include "ui/Pictures.h"
 #include "ui/Settings.h"
 #include "ui/frm_Page.h"
@@ -89,6 +90,7 @@ TfrmMain::TfrmMain(QString settingsFile)
       SpeedButton2(new TSpeedButton(this)),
       SettingsFile(std::move(settingsFile)) {
     Beep = [] { QApplication::beep(); };
+    PreviewRenderer = MakeQtPdfRenderer;
     FormCreate();
 }
 
@@ -192,6 +194,7 @@ void TfrmMain::OpenDocument(const QString& path) {
     }
 
     Analyst.reset();
+    PagePreviews.reset();
     const QString shown = QFile::decodeName(QByteArray::fromStdString(target));
     Edit1->setText(shown);
     // The beginning of a long path, as a read-only field shows it.
@@ -203,6 +206,7 @@ void TfrmMain::OpenDocument(const QString& path) {
     FitLabel(*Panel1);
     SpeedButton3->setEnabled(false);
 
+    DocumentPath = shown;
     Analyst = std::make_unique<TPDFAnalyst>();
     try {
         Analyst->LoadFromFile(target);
@@ -230,6 +234,13 @@ void TfrmMain::OpenStartupFile(const QStringList& arguments) {
                          ? QUrl(file)
                          : QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath());
     WMDropFiles({url});
+}
+
+TPagePreviews* TfrmMain::Previews() {
+    if (!Analyst) return nullptr;
+    if (!PagePreviews)
+        PagePreviews = std::make_unique<TPagePreviews>(DocumentPath, PreviewRenderer());
+    return PagePreviews.get();
 }
 
 void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {

@@ -18,6 +18,8 @@ class QLabel;
 class QLineEdit;
 class QUrl;
 class TPDFAnalyst;
+class TPageRenderer;
+class TPagePreviews;
 class TfrmProg;
 
 inline constexpr char MainTitle[] = "PDF Excisor v1.20";
@@ -66,6 +68,12 @@ class TfrmMain : public QWidget {
 
     // Where errors of the window's commands are reported.
     TErrorBox ErrorBox = ShowErrorBox;
+    // Page previews of the open file for the range dialog, made when first
+    // asked for; none while no file is open.
+    TPagePreviews* Previews();
+    // What draws the previews; tests supply their own.
+    std::function<std::unique_ptr<TPageRenderer>()> PreviewRenderer;
+
     // The platform's default beep: a name that cannot be taken, and the
     // writer's stop. Tests count the beeps.
     std::function<void()> Beep;
@@ -87,6 +95,9 @@ class TfrmMain : public QWidget {
     void RunWriter(const QString& outputFile);
 
     const QString SettingsFile;
+    // The path of the open file as the analyst loaded it.
+    QString DocumentPath;
+    std::unique_ptr<TPagePreviews> PagePreviews;
     TfrmProg* frmProg = nullptr;
     // A deletion request is under way (range dialog, save dialog or the
     // writer): opening another file or closing would pull the analyst from

@@ -1,5 +1,6 @@
 #include "ui/frm_Page.h"
 
+#include <QFrame>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -7,9 +8,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <array>
+#include <vector>
 
 #include "analysis/PDFAnalyst.h"
 #include "ui/Controls.h"
+#include "ui/PagePreviews.h"
+#include "ui/PreviewFrame.h"
 #include "ui/frm_Main.h"
 #include "writer/Deletion.h"
 
@@ -18,6 +23,14 @@ namespace {
 bool IsAllowedCharacter(QChar c) {
     return c == QChar(8) || c == u'.' || (c >= u'0' && c <= u'9');
 }
+
+// The previews sit below the fields and buttons, which keep their places;
+// all stand on one line, so that their numbers line up.
+constexpr QSize kDeletedBox(108, 140);
+constexpr QSize kKeptBox(68, 88);
+constexpr int kPreviewTop = 118;
+constexpr int kKeptTop = kPreviewTop + kDeletedBox.height() - kKeptBox.height();
+constexpr int kPreviewDelayMs = 150;
 
 }  // namespace
 
@@ -31,6 +44,11 @@ TfrmPage::TfrmPage(TfrmMain& owner)
       Label1(new QLabel(this)),
       Button1(new QPushButton(this)),
       Button2(new QPushButton(this)),
+      PreviewBefore(new TPreviewFrame(kKeptBox, true, this)),
+      PreviewFirst(new TPreviewFrame(kDeletedBox, false, this)),
+      PreviewLast(new TPreviewFrame(kDeletedBox, false, this)),
+      PreviewAfter(new TPreviewFrame(kKeptBox, true, this)),
+      PreviewGap(new QLabel(this)),
       Owner(owner) {
     FormCreate();
 }
@@ -39,7 +57,7 @@ void TfrmPage::FormCreate() {
     setObjectName(QStringLiteral("frmPage"));
     setWindowTitle(QStringLiteral("ページを指定して削除"));
     setFont(FormFont());
-    setFixedSize(329, 112);
+    setFixedSize(428, 286);
     setModal(true);
 
     Label3->setObjectName(QStringLiteral("Label3"));
@@ -81,6 +99,36 @@ void TfrmPage::FormCreate() {
     setTabOrder(Edit1, Edit2);
     setTabOrder(Edit2, Button1);
     setTabOrder(Button1, Button2);
+    CreatePreviews();
+}
+
+void TfrmPage::CreatePreviews() {
+    auto* rule = new QFrame(this);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Sunken);
+    rule->setGeometry(8, 107, width() - 16, 2);
+
+    PreviewBefore->setObjectName(QStringLiteral("PreviewBefore"));
+    PreviewBefore->move(16, kKeptTop);
+    PreviewFirst->setObjectName(QStringLiteral("PreviewFirst"));
+    PreviewFirst->move(96, kPreviewTop);
+    PreviewLast->setObjectName(QStringLiteral("PreviewLast"));
+    PreviewLast->move(224, kPreviewTop);
+    PreviewAfter->setObjectName(QStringLiteral("PreviewAfter"));
+    PreviewAfter->move(344, kKeptTop);
+
+    PreviewGap->setObjectName(QStringLiteral("PreviewGap"));
+    PreviewGap->setText(QStringLiteral("…"));
+    PreviewGap->setAlignment(Qt::AlignCenter);
+    PreviewGap->setGeometry(204, kPreviewTop, 20, kDeletedBox.height());
+    PreviewGap->hide();
+
+    PreviewDelay.setSingleShot(true);
+    PreviewDelay.setInterval(kPreviewDelayMs);
+    connect(&PreviewDelay, &QTimer::timeout, this, &TfrmPage::ShowPreviews);
+    for (QLineEdit* field : {Edit1, Edit2}) {
+        connect(field, &QLineEdit::textChanged, &PreviewDelay, qOverload<>(&QTimer::start));
+    }
 }
 
 void TfrmPage::showEvent(QShowEvent* event) {
@@ -88,6 +136,13 @@ void TfrmPage::showEvent(QShowEvent* event) {
     if (screen != nullptr) move(screen->availableGeometry().center() - rect().center());
     FormShow();
     QDialog::showEvent(event);
+}
+
+void TfrmPage::hideEvent(QHideEvent* event) {
+    // Pictures nobody will see are not drawn.
+    PreviewDelay.stop();
+    if (Previews != nullptr) Previews->Request({});
+    QDialog::hideEvent(event);
 }
 
 void TfrmPage::FormShow() {
@@ -99,6 +154,65 @@ void TfrmPage::FormShow() {
     Edit1->setFocus(Qt::TabFocusReason);
     Edit1->selectAll();
     EnterDownIn = nullptr;
+
+    Previews = Owner.Previews();
+    if (Previews != nullptr) {
+        connect(Previews, &TPagePreviews::Changed, this, &TfrmPage::FillPreviews,
+                Qt::UniqueConnection);
+    }
+    ShowPreviews();
+}
+
+void TfrmPage::ShowPreviews() {
+    PreviewDelay.stop();
+    const std::int32_t pageCount = Owner.Analyst ? Owner.Analyst->PageCount() : 0;
+    const TPageRangeCheck check =
+        CheckPageRange(Edit1->text().toStdString(), Edit2->text().toStdString(), pageCount);
+    const std::array<TPreviewFrame*, 4> frames = {PreviewFirst, PreviewLast, PreviewBefore,
+                                                  PreviewAfter};
+    if (!check.Accepted() || Previews == nullptr) {
+        for (TPreviewFrame* frame : frames) {
+            frame->Clear();
+            frame->show();
+        }
+        PreviewGap->hide();
+        if (Previews != nullptr) Previews->Request({});
+        return;
+    }
+    const std::array<int, 4> pages = {check.First, check.Last != check.First ? check.Last : 0,
+                                      check.First - 1, check.Last < pageCount ? check.Last + 1 : 0};
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        frames[i]->setVisible(pages[i] > 0);
+        if (pages[i] > 0) frames[i]->ShowPage(pages[i]);
+    }
+    PreviewGap->setVisible(check.Last - check.First >= 2);
+    FillPreviews();
+    // Most wanted first: the pages that go, then their neighbours.
+    std::vector<TPreviewRequest> wanted;
+    for (const TPreviewFrame* frame : frames) {
+        if (frame->isVisibleTo(this) && frame->State() == TPreviewFrame::TState::Waiting) {
+            wanted.push_back({frame->Page(), PictureSize()});
+        }
+    }
+    Previews->Request(wanted);
+}
+
+// Every page is drawn once, at the size of the larger frames; the kept
+// pages' frames show it smaller.
+QSize TfrmPage::PictureSize() const {
+    return PreviewFirst->PictureSize();
+}
+
+void TfrmPage::FillPreviews() {
+    if (Previews == nullptr) return;
+    for (TPreviewFrame* frame : {PreviewFirst, PreviewLast, PreviewBefore, PreviewAfter}) {
+        if (frame->State() != TPreviewFrame::TState::Waiting) continue;
+        if (Previews->Unavailable()) {
+            frame->SetUnavailable();
+        } else if (const auto image = Previews->Find({frame->Page(), PictureSize()})) {
+            frame->SetImage(*image);
+        }
+    }
 }
 
 void TfrmPage::Button1Click() {

@@ -50,7 +50,9 @@ TEST(RangeDialog, ShowsItselfAsDescribed) {
     RangeDialog d(12);
     TfrmPage& p = *d.page;
     EXPECT_EQ(p.windowTitle(), Q("ページを指定して削除"));
-    EXPECT_EQ(p.size(), QSize(329, 112));
+    // Grown to the right and below for the previews, still of fixed size.
+    EXPECT_GE(p.width(), 329);
+    EXPECT_GE(p.height(), 112);
     EXPECT_EQ(p.minimumSize(), p.maximumSize());
     EXPECT_FALSE(p.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(p.isModal());

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "GuiTestSupport.h"
+#include "ui/PreviewFrame.h"
 #include "ui/frm_Page.h"
 
 namespace {
@@ -54,8 +55,20 @@ TEST(Screenshots, OfTheThreeWindows) {
 
     TfrmPage page(*t.Main);
     page.show();
-    page.Edit2->setText(QStringLiteral("1233"));
+    page.Edit1->setText(QStringLiteral("5"));
+    page.Edit2->setText(QStringLiteral("8"));
+    auto previewsDrawn = [&page] {
+        for (const TPreviewFrame* f :
+             {page.PreviewBefore, page.PreviewFirst, page.PreviewLast, page.PreviewAfter}) {
+            if (f->Page() == 0 || f->State() == TPreviewFrame::TState::Waiting) return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(previewsDrawn(), 20000);
     Save(page, QStringLiteral("page"));
+    page.Edit2->setText(QStringLiteral("1235"));  // beyond the last page
+    QTRY_VERIFY_WITH_TIMEOUT(page.PreviewFirst->Page() == 0, 20000);
+    Save(page, QStringLiteral("page-invalid"));
     page.Button2Click();
 
     t.Prog->setWindowTitle(QStringLiteral("PDFオブジェクトを転送中・・・"));
