@@ -28,28 +28,39 @@ struct TInflater {
 
 }  // namespace
 
+// One inflater per thread, reset for each use: the writer inflates one small
+// content stream per page, and setting zlib up afresh each time would cost
+// more than the inflating.
 std::string InflateBounded(std::string_view data, std::size_t limit) {
-    TInflater inflater;
+    thread_local TInflater inflater;
     z_stream& z = inflater.z;
+    if (inflateReset(&z) != Z_OK) RaiseStreamReadError();
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     z.avail_in = static_cast<uInt>(std::min<std::size_t>(data.size(), 0x7fffffff));
     std::string out;
-    char chunk[64 * 1024];
+    std::size_t produced = 0;
     for (;;) {
-        z.next_out = reinterpret_cast<Bytef*>(chunk);
-        z.avail_out = sizeof chunk;
+        if (produced == out.size()) {
+            if (out.size() > limit) RaiseStreamReadError();
+            out.resize(
+                std::min(std::max<std::size_t>(out.size() * 2, data.size() * 4 + 256), limit + 1));
+        }
+        z.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+        z.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size() - produced, 0x7fffffff));
+        const uInt room = z.avail_out;
         const int result = inflate(&z, Z_NO_FLUSH);
-        const std::size_t produced = sizeof chunk - z.avail_out;
-        if (out.size() + produced > limit) RaiseStreamReadError();
-        out.append(chunk, produced);
-        if (result == Z_STREAM_END) return out;
-        if (result == Z_OK && produced > 0) continue;
-        if (result == Z_OK && z.avail_in > 0) continue;
+        const std::size_t step = room - z.avail_out;
+        produced += step;
+        if (produced > limit) RaiseStreamReadError();
+        if (result == Z_STREAM_END) break;
+        if (result == Z_OK && (step > 0 || z.avail_in > 0)) continue;
         // Z_BUF_ERROR (input ran out), Z_DATA_ERROR and the rest: keep what
         // came out before the damage; nothing at all is an error.
-        if (out.empty()) RaiseStreamReadError();
-        return out;
+        if (produced == 0) RaiseStreamReadError();
+        break;
     }
+    out.resize(produced);
+    return out;
 }
 
 namespace {

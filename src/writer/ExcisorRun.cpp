@@ -26,27 +26,34 @@ TExcisorRun::TExcisorRun(TPDFExcisor& writer, TPDFAnalyst& analyst, TStream& out
       Output(output),
       Table(*writer.ObjMemManager_),
       Known(analyst.DenseObjectCount(), 0),
+      Roles(analyst.DenseObjectCount(), TRole::None),
       LookupVisits(analyst.DenseObjectCount(), 0) {}
 
 TExcisorRun::~TExcisorRun() = default;
 
+// Plans every kept page first (its values, what its resources are used for,
+// what it carries), then collects and numbers what the plans need, writes
+// the page objects and transfers the rest.
 bool TExcisorRun::WritePagesAndObjects(std::int32_t firstPage, std::int32_t lastPage,
                                        const bool* stopFlag, const TPDFProgressProc& progress) {
     const std::vector<std::int32_t> keptPages = KeptPageList(firstPage, lastPage);
+    MarkRoles(keptPages);
+    PagePlans.reserve(keptPages.size());
+    for (const std::int32_t page : keptPages) PagePlans.push_back(PlanPage(page));
+    BuildPrunedObjects();
+
     TransferTable = keptPages;
     KeptCount = keptPages.size();
     for (const std::int32_t page : keptPages) Known[page] = 1;
-    for (const std::int32_t page : keptPages) CollectPageObjects(page);
+    for (const TPagePlan& plan : PagePlans) CollectPagePlan(plan);
     RemoveDuplicates();
     NumberTransferTable();
 
     const auto n = static_cast<std::int32_t>(TransferTable.size());
     const auto k = static_cast<std::int32_t>(KeptCount);
-    for (std::int32_t m = 0; m < k; ++m) {
-        if (Writer.PageBookmarks)
-            AddPageBookmark(m, keptPages[static_cast<std::size_t>(m)],
-                            KeptPageNumbers[static_cast<std::size_t>(m)]);
-        WritePage(keptPages[static_cast<std::size_t>(m)]);
+    for (std::size_t m = 0; m < KeptCount; ++m) {
+        if (Writer.PageBookmarks) AddPageBookmark(m, KeptPageNumbers[m]);
+        WritePage(m);
     }
     for (std::int32_t h = k; h < n; ++h) {
         TransferObject(TransferTable[static_cast<std::size_t>(h)]);

@@ -1,8 +1,10 @@
 #pragma once
 // One run of TPDFExcisor::Execute between the header and the closing of the
-// output: the transfer of objects with renumbering, the page objects, the
-// document frame and the page bookmarks. Private to the writer.
+// output: what the kept pages carry and use, the transfer of objects with
+// renumbering, the page objects, the document frame and the page bookmarks.
+// Private to the writer.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -10,13 +12,14 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
-#include "writer/PDFExcisor.h"
-
+#include "analysis/PDFModel.h"
 #include "analysis/XrefTable.h"
-
 #include "platform/Streams.h"
+#include "writer/ContentScanner.h"
+#include "writer/PDFExcisor.h"
 
 class TExcisorRun {
   public:
@@ -33,43 +36,164 @@ class TExcisorRun {
     void FinishDocument();
 
   private:
-    // What one object says about a key of the page lookups.
-    struct TNodeValue {
+    // One source object parsed: its value and, for a stream, where its data
+    // lies in the source.
+    struct TSourceObject {
         bool Found = false;
-        std::int64_t Start = 0;  // where the value starts in its object's stream
-        std::string Text;        // the value's source bytes (resources, contents)
-        std::int32_t Rotate = 0;
+        std::string Text;  // from the object's header on, through its value
+        TPdfValue Value;
+        bool HasStream = false;
+        std::int64_t DataStart = 0;
+        std::int64_t DataLength = 0;
+
+        std::string_view Raw(const TPdfValue& value) const {
+            return std::string_view(Text).substr(value.Start, value.End - value.Start);
+        }
+    };
+    using TObjectRef = std::shared_ptr<const TSourceObject>;
+
+    // A source object written from a changed value instead of its bytes.
+    struct TEditedObject {
+        TPdfValue Value;
+        bool HasStream = false;
+        std::int64_t DataStart = 0;
+        std::int64_t DataLength = 0;
+    };
+
+    // What the writer knows a source object to be.
+    enum class TRole : std::uint8_t {
+        None,
+        KeptPage,
+        DeletedPage,
+        TreeNode,  // page-tree nodes and the catalog: never copied
+        Excluded   // belongs to deleted pages or was left out: never copied
+    };
+
+    // The inheritable page values, and one value as found: its parse, its
+    // source text, the source text between its key and it, and its holder.
+    enum class TInheritable { Resources, MediaBox, CropBox, Rotate };
+    static constexpr std::size_t kInheritableCount = 4;
+    struct TPageValue {
+        std::int32_t Owner = -1;
+        TPdfValue Value;
+        std::string Raw;
+        std::string Lead;
+    };
+    struct TNodeInfo {
         std::int32_t Parent = -1;
+        std::array<std::optional<TPageValue>, kInheritableCount> Own;
+        // The node whose own value an inherited key resolves to: -1 none,
+        // -2 not asked yet.
+        std::array<std::int32_t, kInheritableCount> From = {-2, -2, -2, -2};
+        bool AncestorsMet = false;
     };
-    enum class TPageKey { Resources, Contents, Rotate };
-    // What one object says about each key, once asked: kept for the run, one
-    // small record per object asked.
-    struct TNodeKeys {
-        std::string Text[2];  // resources and contents values
+
+    // One entry of a page object beyond those the Parts write, in source
+    // order.
+    struct TPageEntry {
+        std::string Key;
+        TPdfValue Value;
+    };
+    // What a kept page object is written from.
+    struct TPagePlan {
+        std::string Box;  // the media box text, from the blank after the key
         std::int32_t Rotate = 0;
-        std::int32_t Parent = -1;  // from a scan that read the whole object
-        std::uint8_t Scanned = 0;  // one bit per key
-        std::uint8_t Found = 0;
+        std::string Resources;             // source text; empty: none
+        std::int32_t ResourcesOwner = -1;  // the holder of an inline dictionary
+        std::string Contents;              // source text; empty: none
+        std::vector<TPageEntry> Others;
     };
+
+    // A resource dictionary and where it lives: object and key path.
+    struct TResourcePlace {
+        const TPdfValue* Dictionary = nullptr;
+        TObjectRef Holder;  // keeps Dictionary alive
+        std::int32_t Object = -1;
+        std::vector<std::string> Path;
+    };
+    // The names of one category dictionary that what is kept uses.
+    struct TUsage {
+        std::int32_t Object = -1;
+        std::vector<std::string> Path;
+        std::unordered_set<std::string> Names;
+        std::size_t KeyCount = 0;  // distinct names the dictionary holds
+        bool All = false;
+    };
+    struct TPrunePlan {
+        std::vector<std::string> Path;
+        const std::unordered_set<std::string>* Names = nullptr;
+    };
+
     // How a copy ends at the end of its text.
     enum class TCopyEnd { AtLastMark, ThroughEndobj };
     // What the two tokens after a number made of it.
     enum class TReferenceTest { NoReference, Reference, EndOfText };
 
-    // Collection and renumbering.
+    // ---- Source objects (SourceObjects.cpp)
+    TSourceObject ParseObject(std::int32_t n);
+    TObjectRef ReadObject(std::int32_t n);
+    // The value itself, or the value of the object a reference names
+    // (none for a missing object); `holder` keeps it alive.
+    const TPdfValue* Resolve(const TPdfValue* value, TObjectRef& holder);
+    std::int32_t ResolveInteger(const TPdfValue& value);
+    std::int32_t StreamLength(const TPdfValue& dictionary);
+    std::optional<std::string> StreamBytes(const TSourceObject& object);
+    std::optional<std::string> DecodedStream(const TSourceObject& object);
+    std::int64_t SourceDataLength(std::int64_t dataStart, std::int64_t length);
+
+    // ---- Pages (PageWriter.cpp)
     std::vector<std::int32_t> KeptPageList(std::int32_t firstPage, std::int32_t lastPage);
-    void CollectPageObjects(std::int32_t page);
+    void MarkRoles(const std::vector<std::int32_t>& keptPages);
+    TNodeInfo& NodeInfo(std::int32_t n);
+    void MarkAncestors(std::int32_t node);
+    const TPageValue* InheritedValue(std::int32_t node, TInheritable key);
+    std::optional<TPageValue> OwnValue(TSourceObject& page, std::int32_t n, TInheritable key);
+    TPagePlan PlanPage(std::int32_t page);
+    void PlanPageEntries(const TSourceObject& page, std::int32_t n, TPagePlan& plan,
+                         const std::optional<TPageValue>& cropBox);
+    std::string MediaBoxText(const TPageValue& box);
+    void WritePage(std::size_t m);
+    void AddPageBookmark(std::size_t m, std::int32_t pageNumber);
+    std::string SourceTitle() const;
+
+    // ---- Resources the kept pages use (ResourceUsage.cpp)
+    void UsePageResources(const TSourceObject& page, const std::optional<TPageValue>& resources);
+    std::optional<std::string> PageContent(const TPdfValue& contents);
+    std::optional<TResourcePlace> PlaceOf(const TPdfValue& value, std::int32_t owner,
+                                          std::vector<std::string> path);
+    void UseResources(const TResourcePlace& place, const std::string* content, int depth);
+    void UseNamedObjects(const TResourcePlace& place, TResourceCategory category,
+                         const TPdfValue& dictionary, const std::unordered_set<std::string>* names,
+                         int depth);
+    void UseForm(std::int32_t form, const TResourcePlace* outer, int depth);
+    void UseType3Font(std::int32_t font, const TResourcePlace* outer, int depth);
+    void UseGraphicsState(const TPdfValue& state, const TResourcePlace* outer, int depth);
+    void UseAppearances(const TPdfValue& annotation);
+    void UseWholeResources(const TPdfValue& value);
+    void BuildPrunedObjects();
+    bool ApplyPlans(std::int32_t object, const std::vector<std::string>& prefix, TPdfValue& value);
+    std::optional<TPdfValue> PrunedResources(const TPagePlan& plan);
+
+    // ---- Collection and renumbering (ObjectTransfer.cpp)
+    void CollectPagePlan(const TPagePlan& plan);
+    void CollectRaw(std::string_view raw, std::vector<std::int32_t>& candidates);
+    void CollectValue(const TPdfValue& value, std::vector<std::int32_t>& candidates);
     void ScanReferences(TMemoryStream& value, std::vector<std::int32_t>& candidates);
     void CollectObject(std::int32_t n, std::vector<std::int32_t>& found);
     void CollectCandidates(std::vector<std::int32_t>& candidates);
     void RemoveKnown(std::vector<std::int32_t>& candidates) const;
+    bool Blocked(std::int32_t n) const;
     void RemoveDuplicates();
     void NumberTransferTable();
     std::int32_t MapObjectNumber(std::int32_t n) const;
     void CopyRenumbered(TMemoryStream& value);
+    void CopyRaw(std::string_view raw);
     void TransferObject(std::int32_t n);
     std::int64_t MismatchedStreamLength(TStream& stream);
     void WriteRealLength(TStream& stream);
+    void TransferEdited(const TEditedObject& edited);
+    void AppendValue(std::string& out, const TPdfValue& value) const;
+    void WriteValue(const TPdfValue& value);
 
     // The shared token rules.
     TReferenceTest ReadReferenceTail(TStream& stream);
@@ -82,21 +206,7 @@ class TExcisorRun {
     void WriteReference(std::int32_t n);
     void WriteNumberLine(std::int64_t value, std::string_view tail);
 
-    // Pages.
-    void WritePage(std::int32_t page);
-    std::string PageMediaBox(std::int32_t page);
-    std::unique_ptr<TMemoryStream> FindPageResources(std::int32_t n);
-    std::unique_ptr<TMemoryStream> FindPageContents(std::int32_t n);
-    std::int32_t FindPageRotate(std::int32_t n);
-    std::optional<TNodeValue> FindPageKey(std::int32_t n, TPageKey key);
-    TNodeValue LookUpKey(std::int32_t n, TPageKey key);
-    TNodeValue ScanNodeForKey(std::int32_t n, TPageKey key);
-    void TakeValueBounds(TStream& stream, TPageKey key, TNodeValue& value);
-    std::unique_ptr<TMemoryStream> ValueStream(const TNodeValue& value);
-    void AddPageBookmark(std::int32_t m, std::int32_t page, std::int32_t pageNumber);
-    std::string SourceTitle() const;
-
-    // The frame.
+    // ---- The frame (FrameWriter.cpp)
     void WriteViewerPreferences();
     void WritePageMode();
     void WritePageLayout();
@@ -114,14 +224,22 @@ class TExcisorRun {
     std::vector<std::int32_t> TransferTable;  // the transfer list, then its final order
     std::size_t KeptCount = 0;
     std::vector<std::int32_t> KeptPageNumbers;  // source page number of each kept page
+    std::vector<std::int32_t> DeletedPages;     // page objects of the deleted range
     TNumberMap<std::uint8_t> Known;             // by source number: in the transfer list
     TNumberMap<std::int32_t> OutputNumbers;     // by source number: first index + NumberBase
+    TNumberMap<TRole> Roles;                    // by source number
     TNumberMap<std::uint32_t> LookupVisits;     // by source number: last lookup that met it
     std::uint32_t LookupEpoch = 0;
-    std::unordered_map<std::int32_t, TNodeKeys> KeyCache;
-    // By key and node: the node whose value an inherited key resolves to
-    // (-1: none), so that pages sharing a long /Parent chain walk it once.
-    std::unordered_map<std::int32_t, std::int32_t> ResolvedOwners[3];
+
+    std::unordered_map<std::int32_t, TNodeInfo> Nodes;
+    std::unordered_map<std::int32_t, TObjectRef> ObjectCache;
+    std::vector<TPagePlan> PagePlans;  // by kept page
+
+    std::unordered_map<std::string, TUsage> Usages;  // by place
+    std::unordered_set<std::string> ScannedForms;    // form and context already read
+    std::unordered_map<std::int32_t, std::vector<TPrunePlan>> PrunePlans;  // by object
+    std::unordered_map<std::int32_t, TEditedObject> Edited;
+
     // Searches for "endstream" in the source: start -> the first one at or
     // after it (-1: none up to the end of the file).
     std::map<std::int64_t, std::int64_t> EndStreamSearches;

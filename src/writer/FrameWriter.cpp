@@ -189,9 +189,9 @@ void TExcisorRun::WriteLine(std::string_view text) {
 // The bookmark of kept page m, before its page object is written: under one
 // item named after the source file, pointing at the page object about to be
 // written. The title's first number is the page's number in the source.
-void TExcisorRun::AddPageBookmark(std::int32_t m, std::int32_t page, std::int32_t pageNumber) {
+void TExcisorRun::AddPageBookmark(std::size_t m, std::int32_t pageNumber) {
     TPDFBox bounds;
-    ParseBox(PageMediaBox(page), bounds);
+    ParseBox(PagePlans[m].Box, bounds);
     const auto destIndex = static_cast<std::int32_t>(Table.Count);
     const std::string pageTitle =
         std::to_string(pageNumber) + "/" + std::to_string(Analyst.PageCount());

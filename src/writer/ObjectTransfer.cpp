@@ -1,6 +1,8 @@
 // Which source objects the kept pages need, their output numbers, and the
-// copy of each one with its references rewritten. Objects are handled as
-// token sequences; a reference is recognised by its shape "n g R".
+// copy of each one with its references rewritten. Objects copied whole are
+// handled as token sequences, a reference recognised by its shape "n g R";
+// objects whose value was changed are written from their parsed value. A
+// reference to an object that is not written becomes null.
 
 #include <algorithm>
 #include <array>
@@ -87,30 +89,38 @@ void AppendValueEnd(TMemoryStream& value) {
 
 // ---- Collection ------------------------------------------------------------
 
-std::vector<std::int32_t> TExcisorRun::KeptPageList(std::int32_t firstPage, std::int32_t lastPage) {
-    TStringList pages;
-    Analyst.GetPageList(&pages);
-    std::vector<std::int32_t> kept;
-    for (std::int32_t i = 0; i < Analyst.PageCount(); ++i) {
-        const std::int32_t d = i + 1;
-        if (d >= firstPage && d <= lastPage) continue;
-        kept.push_back(TokenToIntDef(ItemAt(pages, i), -1));
-        KeptPageNumbers.push_back(d);
+void TExcisorRun::CollectPagePlan(const TPagePlan& plan) {
+    Candidates.clear();
+    if (!plan.Resources.empty()) {
+        if (const auto pruned = PrunedResources(plan))
+            CollectValue(*pruned, Candidates);
+        else
+            CollectRaw(plan.Resources, Candidates);
     }
-    return kept;
+    if (!plan.Contents.empty()) CollectRaw(plan.Contents, Candidates);
+    for (const TPageEntry& entry : plan.Others) CollectValue(entry.Value, Candidates);
+    CollectCandidates(Candidates);
 }
 
-void TExcisorRun::CollectPageObjects(std::int32_t page) {
-    Candidates.clear();
-    if (const auto resources = FindPageResources(page)) {
-        AppendValueEnd(*resources);
-        ScanReferences(*resources, Candidates);
+void TExcisorRun::CollectRaw(std::string_view raw, std::vector<std::int32_t>& candidates) {
+    TMemoryStream value(raw);
+    AppendValueEnd(value);
+    ScanReferences(value, candidates);
+}
+
+// The references of a parsed value in order, depth first; as in the token
+// scan, a reference right after /Parent is not followed.
+void TExcisorRun::CollectValue(const TPdfValue& value, std::vector<std::int32_t>& candidates) {
+    if (value.IsReference()) {
+        if (Analyst.IsValidNumber(value.Number)) candidates.push_back(value.Number);
+        return;
     }
-    if (const auto contents = FindPageContents(page)) {
-        AppendValueEnd(*contents);
-        ScanReferences(*contents, Candidates);
+    for (std::size_t i = 0; i < value.Items.size(); ++i) {
+        if (value.IsDictionary() && value.Items[i].IsReference() &&
+            NameEquals(value.Keys[i], "/Parent"))
+            continue;
+        CollectValue(value.Items[i], candidates);
     }
-    CollectCandidates(Candidates);
 }
 
 void TExcisorRun::ScanReferences(TMemoryStream& value, std::vector<std::int32_t>& candidates) {
@@ -143,6 +153,8 @@ void TExcisorRun::CollectCandidates(std::vector<std::int32_t>& candidates) {
 // that no section defined has no bytes in the file: it is written as null
 // and nothing is collected through it.
 void TExcisorRun::CollectObject(std::int32_t n, std::vector<std::int32_t>& found) {
+    if (const auto edited = Edited.find(n); edited != Edited.end())
+        return CollectValue(edited->second.Value, found);
     const TObjectBytes at = Analyst.LocateObject(n);
     if (!at) return;
     const TPositionGuard guard(*at.Stream);
@@ -152,8 +164,14 @@ void TExcisorRun::CollectObject(std::int32_t n, std::vector<std::int32_t>& found
 
 // Numbers compared as integers: every candidate is the canonical decimal
 // text of a valid object number, so this equals comparing the texts.
+// Deleted pages, page-tree nodes and what was left out are never followed.
 void TExcisorRun::RemoveKnown(std::vector<std::int32_t>& candidates) const {
-    std::erase_if(candidates, [this](std::int32_t n) { return Known.Get(n) != 0; });
+    std::erase_if(candidates, [this](std::int32_t n) { return Known.Get(n) != 0 || Blocked(n); });
+}
+
+bool TExcisorRun::Blocked(std::int32_t n) const {
+    const TRole role = Roles.Get(n);
+    return role != TRole::None && role != TRole::KeptPage;
 }
 
 // Keeps the first occurrence of each number, order unchanged. The kept pages
@@ -182,6 +200,7 @@ void TExcisorRun::NumberTransferTable() {
     }
 }
 
+// The output number of source object n; -1 when it is not written.
 std::int32_t TExcisorRun::MapObjectNumber(std::int32_t n) const {
     return Analyst.IsValidNumber(n) ? OutputNumbers.Get(n) : -1;
 }
@@ -277,10 +296,9 @@ void TExcisorRun::CopyText(TStream& stream, TCopyEnd end) {
                 return;
             }
             if (test == TReferenceTest::EndOfText) return finish();
-            const std::int32_t n = TokenToIntDef(Token, -1);
-            if (test == TReferenceTest::Reference && Analyst.IsValidNumber(n)) {
+            if (test == TReferenceTest::Reference) {
                 CopyThrough(stream, pending, numberStart);
-                WriteReference(MapObjectNumber(n));
+                WriteReference(MapObjectNumber(TokenToIntDef(Token, -1)));
                 pending = mark = stream.Position();
             } else {
                 stream.SetPosition(afterNumber);
@@ -353,6 +371,21 @@ std::int64_t TExcisorRun::FindSourceEndStream(std::int64_t from) {
     return found;
 }
 
+// The length of stream data starting at dataStart in the source: `length`
+// when "endstream" follows there, else the data runs to the next
+// "endstream" (the line end before it is not data).
+std::int64_t TExcisorRun::SourceDataLength(std::int64_t dataStart, std::int64_t length) {
+    const TPositionGuard guard(Source);
+    if (length >= 0 && EndStreamFollows(Source, dataStart + length)) return length;
+    std::int64_t end = FindSourceEndStream(dataStart);
+    if (end < 0) return std::clamp<std::int64_t>(length, 0, Source.Size() - dataStart);
+    Source.SetPosition(end - 1);
+    if (end > dataStart && Source.ReadByte() == '\n') --end;
+    Source.SetPosition(end - 1);
+    if (end > dataStart && Source.ReadByte() == '\r') --end;
+    return end - dataStart;
+}
+
 // Writes the source bytes from..to unchanged; the stream's position is kept.
 void TExcisorRun::CopyThrough(TStream& stream, std::int64_t from, std::int64_t to) {
     if (to <= from) return;
@@ -369,7 +402,9 @@ void TExcisorRun::CopyThrough(TStream& stream, std::int64_t from, std::int64_t t
     stream.SetPosition(position);
 }
 
+// A reference to output object n; null for an object that is not written.
 void TExcisorRun::WriteReference(std::int32_t n) {
+    if (n < 0) return Output.WriteText("null");
     std::array<char, 24> text{};
     char* end = std::to_chars(text.data(), text.data() + text.size(), n).ptr;
     for (const char c : std::string_view(" 0 R")) *end++ = c;
@@ -383,7 +418,14 @@ void TExcisorRun::CopyRenumbered(TMemoryStream& value) {
     CopyText(value, TCopyEnd::AtLastMark);
 }
 
+void TExcisorRun::CopyRaw(std::string_view raw) {
+    TMemoryStream value(raw);
+    CopyRenumbered(value);
+}
+
 void TExcisorRun::TransferObject(std::int32_t n) {
+    if (const auto edited = Edited.find(n); edited != Edited.end())
+        return TransferEdited(edited->second);
     const TObjectBytes at = Analyst.LocateObject(n);
     TStream& source = at ? *at.Stream : Source;
     const TPositionGuard guard(source);
@@ -449,6 +491,61 @@ void TExcisorRun::WriteRealLength(TStream& stream) {
     Output.WriteText(" ");
     WriteNumberLine(RealLength, "");
     RealLength = -1;
+}
+
+// A changed object: its value, and for a stream the source data after it.
+void TExcisorRun::TransferEdited(const TEditedObject& edited) {
+    Table.RecordOffset(Table.Count, Output);
+    WriteNumberLine(Table.Count + 1, " 0 obj\n");
+    WriteValue(edited.Value);
+    if (edited.HasStream) {
+        Output.WriteText("\nstream\n");
+        CopyThrough(Source, edited.DataStart, edited.DataStart + edited.DataLength);
+        Output.WriteText("\nendstream");
+    }
+    Output.WriteText("\nendobj\n");
+    ++Table.Count;
+    Table.Grow();
+}
+
+// A parsed value with every reference renumbered; atoms, names and strings
+// as they were written.
+void TExcisorRun::AppendValue(std::string& out, const TPdfValue& value) const {
+    switch (value.Kind) {
+        case TPdfKind::Null:
+            out += "null";
+            return;
+        case TPdfKind::Reference: {
+            const std::int32_t n = MapObjectNumber(value.Number);
+            out += n < 0 ? std::string("null") : std::to_string(n) + " 0 R";
+            return;
+        }
+        case TPdfKind::Array:
+            out.push_back('[');
+            for (std::size_t i = 0; i < value.Items.size(); ++i) {
+                if (i > 0) out.push_back(' ');
+                AppendValue(out, value.Items[i]);
+            }
+            out.push_back(']');
+            return;
+        case TPdfKind::Dictionary:
+            out += "<<";
+            for (std::size_t i = 0; i < value.Items.size(); ++i) {
+                out += value.Keys[i];
+                out.push_back(' ');
+                AppendValue(out, value.Items[i]);
+            }
+            out += ">>";
+            return;
+        default:
+            out += value.Text;
+    }
+}
+
+void TExcisorRun::WriteValue(const TPdfValue& value) {
+    std::string text;
+    AppendValue(text, value);
+    Output.WriteText(text);
 }
 
 void TExcisorRun::WriteNumberLine(std::int64_t value, std::string_view tail) {

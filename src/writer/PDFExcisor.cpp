@@ -38,6 +38,7 @@ void TPDFExcisor::Execute(TPDFAnalyst& Analyst, const std::string& FileName, std
     }
     NumberBase = 3;
     KidList_.clear();
+    UnreadableContents_ = 0;
     bool Stopped = false;
 
     TOutputFile output(FileName);

@@ -44,7 +44,8 @@ class TPDFExcisor : public TPersistent {
     std::int32_t NumberBase = 0;
     // Adds one bookmark per kept page under an item named after the source.
     bool PageBookmarks = false;
-    // Writes bare four-entry page objects and the plain frame.
+    // Writes the bare pages only: four-entry page objects and the plain
+    // frame, without annotations, forms, outline and labels.
     bool PagesOnly = false;
 
     TPDFOutLineManager& OutLines() { return *OutLines_; }
@@ -54,6 +55,9 @@ class TPDFExcisor : public TPersistent {
     TPDFDocInfo& DocInfo() { return *DocInfo_; }
     // Written into the catalog; the defaults add nothing.
     TPDFDocView& DocView() { return *DocView_; }
+    // How many content streams the last Execute could not read (an unknown
+    // filter, damaged data): the resources they draw with were kept whole.
+    std::int32_t UnreadableContents() const { return UnreadableContents_; }
 
     // The platform's default beep, sounded after a stop (none: silent).
     std::function<void()> Beep;
@@ -70,4 +74,5 @@ class TPDFExcisor : public TPersistent {
     std::unique_ptr<TPDFDocView> DocView_;
     std::unique_ptr<TPDFDocInfo> DocInfo_;
     std::unique_ptr<TPDFObjMemManager> ObjMemManager_;
+    std::int32_t UnreadableContents_ = 0;
 };

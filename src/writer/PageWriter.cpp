@@ -1,225 +1,242 @@
-// One new page object per kept page: its media box, resources and rotation
-// resolved through the page tree's inheritance, and its contents, with the
-// references renumbered.
+// One new page object per kept page. Only the page dictionary's own
+// top-level keys count; /MediaBox, /CropBox, /Resources and /Rotate are
+// inherited through /Parent where the page lacks them. A value of the wrong
+// kind (null, a number where a dictionary belongs) counts as absent.
 
 #include <string>
 
 #include "analysis/PDFAnalyst.h"
 #include "platform/Errors.h"
+#include "platform/Lists.h"
 #include "records/PDFTypes.h"
 #include "writer/ExcisorRun.h"
 
-using namespace std::string_view_literals;
+namespace {
 
-void TExcisorRun::WritePage(std::int32_t page) {
-    const std::int32_t rotation = FindPageRotate(page);
-    const std::string box = PageMediaBox(page);
-    const auto contents = FindPageContents(page);
-    const auto resources = FindPageResources(page);
+constexpr std::string_view kInheritableKeys[] = {"/Resources", "/MediaBox", "/CropBox", "/Rotate"};
+
+// Keys the page writer writes itself, and keys of what is not carried: the
+// structure tree (/StructParents) and article threads (/B).
+constexpr std::string_view kOwnKeys[] = {"/Type",     "/Parent", "/MediaBox",      "/Resources",
+                                         "/Contents", "/Rotate", "/StructParents", "/B"};
+
+bool IsOwnKey(std::string_view raw) {
+    const std::string key = DecodeName(raw);
+    for (const std::string_view own : kOwnKeys)
+        if (key == own) return true;
+    return false;
+}
+
+bool IsUsable(TPdfKind kind, std::string_view key) {
+    if (kind == TPdfKind::Reference) return true;
+    if (key == "/Resources") return kind == TPdfKind::Dictionary;
+    if (key == "/Rotate") return kind == TPdfKind::Atom;
+    return kind == TPdfKind::Array;  // the boxes
+}
+
+}  // namespace
+
+std::vector<std::int32_t> TExcisorRun::KeptPageList(std::int32_t firstPage, std::int32_t lastPage) {
+    TStringList pages;
+    Analyst.GetPageList(&pages);
+    std::vector<std::int32_t> kept;
+    for (std::int32_t i = 0; i < Analyst.PageCount(); ++i) {
+        const std::int32_t d = i + 1;
+        const std::int32_t page = TokenToIntDef(ItemAt(pages, i), -1);
+        if (d >= firstPage && d <= lastPage) {
+            DeletedPages.push_back(page);
+            continue;
+        }
+        kept.push_back(page);
+        KeptPageNumbers.push_back(d);
+    }
+    return kept;
+}
+
+// Pages of the deleted range, the page-tree nodes above every page and the
+// catalog are never copied as objects: a reference to one of them is written
+// as null, or, for a kept page, as its new page object.
+void TExcisorRun::MarkRoles(const std::vector<std::int32_t>& keptPages) {
+    auto mark = [this](std::int32_t n, TRole role) {
+        if (Analyst.IsValidNumber(n)) Roles[n] = role;
+    };
+    for (const std::int32_t page : DeletedPages) mark(page, TRole::DeletedPage);
+    for (const std::int32_t page : keptPages) mark(page, TRole::KeptPage);
+    mark(Analyst.RootID(), TRole::TreeNode);
+    mark(Analyst.FirstPagesID(), TRole::TreeNode);
+    for (const std::int32_t page : DeletedPages) {
+        try {
+            const TSourceObject object = ParseObject(page);
+            const TPdfValue* parent = object.Value.Find("/Parent");
+            if (parent != nullptr && parent->IsReference()) MarkAncestors(parent->Number);
+        } catch (const EReadError&) {
+        }
+    }
+}
+
+// A page-tree node read once: its parent and the values it gives its pages.
+TExcisorRun::TNodeInfo& TExcisorRun::NodeInfo(std::int32_t n) {
+    const auto known = Nodes.find(n);
+    if (known != Nodes.end()) return known->second;
+    TNodeInfo info;
+    TSourceObject node = ParseObject(n);
+    if (const TPdfValue* parent = node.Value.Find("/Parent"); parent && parent->IsReference())
+        info.Parent = parent->Number;
+    for (std::size_t k = 0; k < kInheritableCount; ++k)
+        info.Own[k] = OwnValue(node, n, static_cast<TInheritable>(k));
+    if (node.Value.Find("/Kids") != nullptr && Roles.Get(n) == TRole::None)
+        Roles[n] = TRole::TreeNode;
+    return Nodes.emplace(n, std::move(info)).first->second;
+}
+
+// Meets every node above a page, so that none is ever copied. Each node is
+// walked up from once.
+void TExcisorRun::MarkAncestors(std::int32_t node) {
+    while (Analyst.HasObjectData(node)) {
+        TNodeInfo& info = NodeInfo(node);
+        if (info.AncestorsMet) return;
+        info.AncestorsMet = true;
+        node = info.Parent;
+    }
+}
+
+// The object's own value of the key, taken out of its parse.
+std::optional<TExcisorRun::TPageValue> TExcisorRun::OwnValue(TSourceObject& page, std::int32_t n,
+                                                             TInheritable key) {
+    const std::string_view name = kInheritableKeys[static_cast<std::size_t>(key)];
+    TPdfValue* value = page.Value.Find(name);
+    if (value == nullptr || !IsUsable(value->Kind, name)) return std::nullopt;
+    TPageValue found;
+    found.Owner = n;
+    found.Raw = page.Raw(*value);
+    found.Lead = page.Text.substr(value->Lead, value->Start - value->Lead);
+    found.Value = std::move(*value);
+    return found;
+}
+
+// The value of the nearest node along /Parent that has the key. A loop in
+// the chain ends the search. Where a walk ended is kept for every node it
+// passed, so that pages under one long chain walk it once.
+const TExcisorRun::TPageValue* TExcisorRun::InheritedValue(std::int32_t node, TInheritable key) {
+    const auto k = static_cast<std::size_t>(key);
+    if (++LookupEpoch == 0) {
+        LookupVisits.Reset(Analyst.DenseObjectCount(), 0);
+        LookupEpoch = 1;
+    }
+    std::vector<std::int32_t> walked;
+    std::int32_t owner = -1;
+    while (Analyst.HasObjectData(node) && LookupVisits[node] != LookupEpoch) {
+        LookupVisits[node] = LookupEpoch;
+        TNodeInfo& info = NodeInfo(node);
+        if (info.From[k] != -2) {
+            owner = info.From[k];
+            break;
+        }
+        walked.push_back(node);
+        if (info.Own[k]) {
+            owner = node;
+            break;
+        }
+        node = info.Parent;
+    }
+    for (const std::int32_t n : walked) Nodes[n].From[k] = owner;
+    return owner == -1 ? nullptr : &*Nodes[owner].Own[k];
+}
+
+// The page's values, the usage of its resources, and (unless only the page
+// content is written) every other entry it carries.
+TExcisorRun::TPagePlan TExcisorRun::PlanPage(std::int32_t page) {
+    TPagePlan plan;
+    TSourceObject source = ParseObject(page);
+    const TPdfValue* parent = source.Value.Find("/Parent");
+    const std::int32_t parentNumber =
+        parent != nullptr && parent->IsReference() ? parent->Number : -1;
+    MarkAncestors(parentNumber);
+    std::array<std::optional<TPageValue>, kInheritableCount> values;
+    for (std::size_t k = 0; k < kInheritableCount; ++k) {
+        const auto key = static_cast<TInheritable>(k);
+        values[k] = OwnValue(source, page, key);
+        if (values[k] || parentNumber < 0) continue;
+        if (const TPageValue* inherited = InheritedValue(parentNumber, key)) values[k] = *inherited;
+    }
+    if (const auto& box = values[static_cast<std::size_t>(TInheritable::MediaBox)])
+        plan.Box = MediaBoxText(*box);
+    if (const auto& rotate = values[static_cast<std::size_t>(TInheritable::Rotate)])
+        plan.Rotate = ResolveInteger(rotate->Value);
+    const auto& resources = values[static_cast<std::size_t>(TInheritable::Resources)];
+    if (resources) {
+        plan.Resources = resources->Raw;
+        plan.ResourcesOwner = resources->Value.IsDictionary() ? resources->Owner : -1;
+    }
+    const TPdfValue* contents = source.Value.Find("/Contents");
+    if (contents != nullptr && (contents->IsReference() || contents->IsArray()))
+        plan.Contents = source.Raw(*contents);
+    UsePageResources(source, resources);
+    if (!Writer.PagesOnly)
+        PlanPageEntries(source, page, plan,
+                        values[static_cast<std::size_t>(TInheritable::CropBox)]);
+    return plan;
+}
+
+// Every other entry of the page in source order, the crop box inherited
+// where the page has none of its own.
+void TExcisorRun::PlanPageEntries(const TSourceObject& page, std::int32_t n, TPagePlan& plan,
+                                  const std::optional<TPageValue>& cropBox) {
+    const TPdfValue& dictionary = page.Value;
+    const bool ownCropBox = cropBox && cropBox->Owner == n;
+    std::unordered_set<std::string> seen;
+    for (std::size_t i = 0; i < dictionary.Keys.size(); ++i) {
+        const std::string key = DecodeName(dictionary.Keys[i]);
+        if (IsOwnKey(key) || !seen.insert(key).second) continue;
+        const TPdfValue& value = dictionary.Items[i];
+        if (key == "/CropBox") {
+            // The page's own box was taken out of the parse with the other
+            // inheritable values; an unusable one is left out.
+            if (ownCropBox) plan.Others.push_back(TPageEntry{dictionary.Keys[i], cropBox->Value});
+            continue;
+        }
+        if (!value.Is(TPdfKind::Null)) plan.Others.push_back(TPageEntry{dictionary.Keys[i], value});
+    }
+    if (cropBox && !ownCropBox) plan.Others.push_back(TPageEntry{"/CropBox", cropBox->Value});
+}
+
+// The text GetMediaBox gives: what follows the key through "]". A box given
+// by reference ("/MediaBox 14 0 R", as qpdf writes shared boxes) is read
+// from the object it names; a reference that names no array gives no box.
+std::string TExcisorRun::MediaBoxText(const TPageValue& box) {
+    if (box.Value.IsArray()) return box.Lead + box.Raw;
+    const TObjectRef object = ReadObject(box.Value.Number);
+    if (!object->Found || !object->Value.IsArray()) return {};
+    return box.Lead + std::string(object->Raw(object->Value));
+}
+
+void TExcisorRun::WritePage(std::size_t m) {
+    const TPagePlan& plan = PagePlans[m];
     const std::int32_t number = Table.BeginObject(Output);
     Writer.KidList_.push_back(std::to_string(number));
     WriteLine("<<");
     WriteLine("/Type /Page");
     WriteLine("/Parent 2 0 R");
-    if (!box.empty()) WriteLine("/MediaBox " + box);
-    if (resources) {
+    if (!plan.Box.empty()) WriteLine("/MediaBox " + plan.Box);
+    if (!plan.Resources.empty()) {
         Output.WriteText("/Resources ");
-        CopyRenumbered(*resources);
+        if (const auto pruned = PrunedResources(plan))
+            WriteValue(*pruned);
+        else
+            CopyRaw(plan.Resources);
         WriteLine("");
     }
-    if (contents) {
+    if (!plan.Contents.empty()) {
         Output.WriteText("/Contents ");
-        CopyRenumbered(*contents);
+        CopyRaw(plan.Contents);
         WriteLine("");
     }
-    WriteLine("/Rotate " + std::to_string(rotation));
+    WriteLine("/Rotate " + std::to_string(plan.Rotate));
+    for (const TPageEntry& entry : plan.Others) {
+        Output.WriteText(entry.Key + " ");
+        WriteValue(entry.Value);
+        WriteLine("");
+    }
     WriteLine(">>");
     Table.EndObject(Output);
-}
-
-// The media box text that GetMediaBox gives for the page. A box given by
-// reference ("/MediaBox 14 0 R", as qpdf writes shared boxes) is read from
-// the object it names: the text GetMediaBox gives for it runs on to the next
-// "]" anywhere in the file and would carry other objects into the page. A
-// reference that names no array gives no box.
-std::string TExcisorRun::PageMediaBox(std::int32_t page) {
-    std::string box;
-    Analyst.GetMediaBox(page, box);
-    const auto start = box.find_first_not_of("\r\n ");
-    if (start == std::string::npos || box[start] == '[') return box;
-    try {
-        TMemoryStream reference(box.substr(start) + "\n");
-        ReadToken(reference, Token);
-        const std::int32_t n = TokenToIntDef(Token, -1);
-        ReadToken(reference, Token2);
-        ReadToken(reference, Token3);
-        std::int32_t generation = -1;
-        if (!Analyst.HasObjectData(n) || !TryTokenToInt(Token2, generation) || Token3 != "R"sv)
-            return {};
-        const TObjectBytes at = Analyst.LocateObject(n);
-        TStream& source = *at.Stream;
-        const TPositionGuard guard(source);
-        source.SetPosition(at.Start);
-        SkipObjectHeader(source);
-        ReadToken(source, Token);
-        if (Token != "["sv) return {};
-        std::string array = box.substr(0, start) + "[";
-        for (std::uint8_t byte = 0; byte != ']';) {
-            byte = source.ReadByteExact();
-            array.push_back(static_cast<char>(byte));
-        }
-        return array;
-    } catch (const EReadError&) {
-        return {};
-    }
-}
-
-std::unique_ptr<TMemoryStream> TExcisorRun::FindPageResources(std::int32_t n) {
-    const auto value = FindPageKey(n, TPageKey::Resources);
-    return value ? ValueStream(*value) : nullptr;
-}
-
-std::unique_ptr<TMemoryStream> TExcisorRun::FindPageContents(std::int32_t n) {
-    const auto value = FindPageKey(n, TPageKey::Contents);
-    return value ? ValueStream(*value) : nullptr;
-}
-
-std::int32_t TExcisorRun::FindPageRotate(std::int32_t n) {
-    const auto value = FindPageKey(n, TPageKey::Rotate);
-    return value ? value->Rotate : 0;
-}
-
-// The key lookup of object n and, for the inherited keys, of its ancestors
-// along /Parent. A loop in the chain ends the search; an object without
-// bytes in the file (free, or never defined) gives nothing. Where a walk
-// ended is kept for every node it passed: the answer depends on the node
-// alone, and pages under one long chain would otherwise walk all of it.
-std::optional<TExcisorRun::TNodeValue> TExcisorRun::FindPageKey(std::int32_t n, TPageKey key) {
-    if (++LookupEpoch == 0) {
-        LookupVisits.Reset(Analyst.DenseObjectCount(), 0);
-        LookupEpoch = 1;
-    }
-    auto& owners = ResolvedOwners[static_cast<std::size_t>(key)];
-    std::vector<std::int32_t> walked;
-    std::int32_t owner = -1;
-    while (Analyst.HasObjectData(n) && LookupVisits[n] != LookupEpoch) {
-        LookupVisits[n] = LookupEpoch;
-        const auto known = owners.find(n);
-        if (known != owners.end()) {
-            owner = known->second;
-            break;
-        }
-        walked.push_back(n);
-        const TNodeValue value = LookUpKey(n, key);
-        if (value.Found) {
-            owner = n;
-            break;
-        }
-        if (key == TPageKey::Contents || value.Parent == -1) break;
-        n = value.Parent;
-    }
-    for (const std::int32_t node : walked) owners[node] = owner;
-    if (owner == -1) return std::nullopt;
-    return LookUpKey(owner, key);
-}
-
-// What object n alone says about the key. Remembered, because every page
-// under a node asks the node again; without that, pages inheriting from a
-// node with thousands of kids would cost time quadratic in the page count.
-TExcisorRun::TNodeValue TExcisorRun::LookUpKey(std::int32_t n, TPageKey key) {
-    const auto k = static_cast<std::size_t>(key);
-    const auto bit = static_cast<std::uint8_t>(1u << k);
-    auto known = KeyCache.find(n);
-    if (known == KeyCache.end() || (known->second.Scanned & bit) == 0) {
-        const TNodeValue value = ScanNodeForKey(n, key);
-        TNodeKeys& keys = KeyCache[n];
-        keys.Scanned |= bit;
-        if (value.Found) {
-            keys.Found |= bit;
-            if (key == TPageKey::Rotate) {
-                keys.Rotate = value.Rotate;
-            } else {
-                keys.Text[k] = value.Text;
-            }
-        } else if (key != TPageKey::Contents) {
-            keys.Parent = value.Parent;  // the same for every key that reads the whole object
-        }
-        return value;
-    }
-    const TNodeKeys& keys = known->second;
-    TNodeValue value;
-    value.Found = (keys.Found & bit) != 0;
-    value.Parent = keys.Parent;
-    if (key == TPageKey::Rotate) {
-        value.Rotate = keys.Rotate;
-    } else {
-        value.Text = keys.Text[k];
-    }
-    return value;
-}
-
-TExcisorRun::TNodeValue TExcisorRun::ScanNodeForKey(std::int32_t n, TPageKey key) {
-    static constexpr std::string_view kKeyNames[] = {"/Resources", "/Contents", "/Rotate"};
-    const std::string_view name = kKeyNames[static_cast<std::size_t>(key)];
-    const bool inherited = key != TPageKey::Contents;
-    const TObjectBytes at = Analyst.LocateObject(n);
-    TStream& Source = *at.Stream;
-    const TPositionGuard guard(Source);
-    Source.SetPosition(at.Start);
-    TNodeValue value;
-    std::int32_t length = 0;
-    for (;;) {
-        ReadToken(Source, Token);
-        if (Token == "%"sv) {
-            SkipLine(Source);
-        } else if (Token == "("sv) {
-            SkipString(Source);
-        } else if (inherited && Token == "/Parent"sv) {
-            ReadToken(Source, Token);
-            value.Parent = TokenToIntDef(Token, -1);
-        } else if (Token == name) {
-            TakeValueBounds(Source, key, value);
-            value.Found = true;
-            return value;
-        } else if (Token == "/Length"sv) {
-            length = Analyst.ReadIntegerValue(Source);
-        } else if (Token == "stream"sv) {
-            SkipStreamData(Source, length);
-        } else if (Token == "endobj"sv) {
-            return value;
-        }
-    }
-}
-
-// Reads the value after the key: a whole dictionary (resources) or array
-// (contents), or a reference. A rotation given by reference is resolved to
-// the integer it names, as a viewer does.
-void TExcisorRun::TakeValueBounds(TStream& Source, TPageKey key, TNodeValue& value) {
-    if (key == TPageKey::Rotate) {
-        value.Rotate = Analyst.ReadIntegerValue(Source);
-        return;
-    }
-    const std::string_view open = key == TPageKey::Resources ? "<"sv : "["sv;
-    ReadToken(Source, Token);
-    if (Token == open) {
-        Source.StepBack();
-        value.Start = Source.Position();
-        if (key == TPageKey::Resources)
-            SkipDictionary(Source);
-        else
-            SkipArray(Source);
-    } else {
-        value.Start = Source.Position() - static_cast<std::int64_t>(Token.size());
-        do {
-            ReadToken(Source, Token);
-        } while (Token != "R"sv);
-    }
-    const std::int64_t end = Source.Position();
-    value.Text.resize(static_cast<std::size_t>(end - value.Start));
-    Source.SetPosition(value.Start);
-    Source.ReadBuffer(value.Text.data(), value.Text.size());
-}
-
-std::unique_ptr<TMemoryStream> TExcisorRun::ValueStream(const TNodeValue& value) {
-    return std::make_unique<TMemoryStream>(value.Text);
 }

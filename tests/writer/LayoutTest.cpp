@@ -72,7 +72,7 @@ TEST(Layout, TwoKeptPagesAndFiveTransferredObjects) {
         .Object(4, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]>>")
         .Object(5, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Rotate 90>>")
         .Object(6, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/FontDescriptor 9 0 R>>")
-        .Object(7, "<</Length 8>>\nstream\n/Im1 Do\nendstream")
+        .Object(7, "<</Length 22>>\nstream\nBT /F1 9 Tf ET /Im1 Do\nendstream")
         .Object(8,
                 "<</Type/XObject/Subtype/Image/Width 1/Height 1/BitsPerComponent 8"
                 "/ColorSpace/DeviceGray/Length 12 0 R>>\nstream\n\x7f\nendstream")
@@ -95,7 +95,7 @@ TEST(Layout, TwoKeptPagesAndFiveTransferredObjects) {
         "7 0 obj\n<</Type/XObject/Subtype/Image/Width 1/Height 1/BitsPerComponent 8"
         "/ColorSpace/DeviceGray/Length 8 0 R>>\nstream\n\x7f\nendstream\nendobj\n"
         "8 0 obj\n1\nendobj\n"
-        "9 0 obj\n<</Length 8>>\nstream\n/Im1 Do\nendstream\nendobj\n" +
+        "9 0 obj\n<</Length 22>>\nstream\nBT /F1 9 Tf ET /Im1 Do\nendstream\nendobj\n" +
         kDefaultCatalog +
         "2 0 obj\n<<\n/Type /Pages\n/Kids [ 3 0 R 4 0 R ]\n/Count 2\n>>\nendobj\n"
         "10 0 obj\n<<\n>>\nendobj\n";
@@ -125,8 +125,9 @@ TEST(Layout, PageObjectsResolveInheritedValues) {
         const char* lines;   // the page object's lines after /Parent
     };
     const Case cases[] = {
-        {"resources inherited from the parent", "/Resources<< /Font << /F1 9 0 R >> >>", "",
-         "/Resources << /Font << /F1 4 0 R >> >>\n/Rotate 0\n"},
+        {"resources inherited from the parent", "/Resources<< /Font << /F1 9 0 R >> >>",
+         "/Contents 13 0 R",
+         "/Resources << /Font << /F1 4 0 R >> >>\n/Contents 5 0 R\n/Rotate 0\n"},
         {"own resources win over the parent's", "/Resources<</Font<</F2 9 0 R>>>>",
          "/Resources<</ProcSet[/PDF]>>", "/Resources <</ProcSet[/PDF]>>\n/Rotate 0\n"},
         {"contents array keeps its spacing", "", "/Contents [9 0 R  10 0 R]",
@@ -153,7 +154,8 @@ TEST(Layout, PageObjectsResolveInheritedValues) {
             .Object(9, "<</Type/Font/Subtype/Type1/BaseFont/Courier>>")
             .Object(10, "<</Length 0>>\nstream\n\nendstream")
             .Object(11, "270")
-            .Object(12, "[0 0 300 400]");
+            .Object(12, "[0 0 300 400]")
+            .Object(13, "<</Length 8>>\nstream\n/F1 1 Tf\nendstream");
         const std::string source = pdf.WriteTo(TempPath("inherit.pdf"));
         const std::string output = DeletePages(source, TempPath("inherit-out.pdf"), 2, 2);
         const std::string expected = "%PDF-1.4\n" + PageObject(3, c.lines);

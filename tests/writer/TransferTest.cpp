@@ -81,7 +81,7 @@ TEST(Transfer, CopyRulesRewriteOnlyReferences) {
         {"spacing and generation replaced", "[6 0 R 6  3  R 6\n0\nR]", "[5 0 R 5 0 R 5 0 R]"},
         {"numbers that are no reference", "[0 0 612 792 1 2 3.5 R 07 0 R]",
          "[0 0 612 792 1 2 3.5 R 07 0 R]"},
-        {"beyond the source table", "[99 0 R 6 0 R]", "[99 0 R 5 0 R]"},
+        {"beyond the source table is written as null", "[99 0 R 6 0 R]", "[null 5 0 R]"},
         {"generation -1 is no reference", "[6 -1 R]", "[6 -1 R]"},
         {"strings go out unchanged", "(6 0 R % no comment) 6 0 R", "(6 0 R % no comment) 5 0 R"},
         {"comment dropped with the white space before it", "<</A 1 % note\n/B 6 0 R>>",
@@ -103,23 +103,26 @@ TEST(Transfer, ObjectWithoutWhiteSpaceAroundItsHeader) {
     PdfFixture pdf;
     pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
         .Object(2, "<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2>>")
-        .Object(3, "<</Type/Page/Parent 2 0 R/Resources<</Font<</F1 5 0 R>>>>>>")
+        .Object(3, "<</Type/Page/Parent 2 0 R/Resources<</Font<</F1 5 0 R>>>>/Contents 6 0 R>>")
         .Object(4, "<</Type/Page/Parent 2 0 R>>")
-        .RawObject(5, "5 0 obj<</Type/Font/Subtype/Type1/BaseFont/Courier>>endobj\n");
+        .RawObject(5, "5 0 obj<</Type/Font/Subtype/Type1/BaseFont/Courier>>endobj\n")
+        .Object(6, Stream("/Length 8", "/F1 1 Tf"));
     const std::string source = pdf.WriteTo(TempPath("tight.pdf"));
     const std::string output = DeletePages(source, TempPath("tight-out.pdf"), 2, 2);
     EXPECT_EQ(Transferred(output),
-              "4 0 obj\n<</Type/Font/Subtype/Type1/BaseFont/Courier>>endobj\n");
+              "4 0 obj\n<</Type/Font/Subtype/Type1/BaseFont/Courier>>endobj\n"
+              "5 0 obj\n" +
+                  Stream("/Length 8", "/F1 1 Tf") + "\nendobj\n");
 }
 
 TEST(Transfer, ParentOfACollectedObjectIsNotFollowed) {
-    // Object 5 names 7 only after /Parent: 7 is not collected, and the copy
-    // renumbers the reference to the number of "not in the table".
+    // Object 5 names 7 only after /Parent: 7 is not collected, and the
+    // reference to an object that is not written becomes null.
     const std::string output = KeepFirstPage(
         "parent", "<</X 5 0 R>>", "",
         {{5, "<</Parent 7 0 R/Font 6 0 R>>"}, {6, "(six)"}, {7, "<</Type/Pages/Kids[]/Count 0>>"}});
     EXPECT_EQ(Transferred(output),
-              "4 0 obj\n<</Parent -1 0 R/Font 5 0 R>>\nendobj\n5 0 obj\n(six)\nendobj\n");
+              "4 0 obj\n<</Parent null/Font 5 0 R>>\nendobj\n5 0 obj\n(six)\nendobj\n");
 }
 
 TEST(Transfer, StreamDataIsCopiedByteForByte) {

@@ -1,0 +1,126 @@
+#pragma once
+// Parsed PDF values, for the code that must know an object's structure:
+// a dictionary's own top-level keys in source order, array items and
+// references. Numbers, names, strings and keywords keep their source bytes,
+// and every parsed value remembers where it stood in the parsed text, so
+// that a value left unchanged can still be copied byte for byte.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class TPdfKind : std::uint8_t { Null, Atom, Name, String, Array, Dictionary, Reference };
+
+struct TPdfValue {
+    TPdfKind Kind = TPdfKind::Null;
+    // Atom (a number, true, false), Name ("/Key" as written) and String
+    // ("(...)" or "<...>" as written): the source bytes.
+    std::string Text;
+    // Reference: the object number.
+    std::int32_t Number = -1;
+    // Dictionary: its keys as written, one per item. Array and Dictionary:
+    // the items.
+    std::vector<std::string> Keys;
+    std::vector<TPdfValue> Items;
+    // Where the value stood in the parsed text: [Start, End). For a
+    // dictionary item, Lead is where its key ended. All 0 for a value made
+    // in code.
+    std::uint32_t Lead = 0;
+    std::uint32_t Start = 0;
+    std::uint32_t End = 0;
+
+    bool Is(TPdfKind kind) const { return Kind == kind; }
+    bool IsDictionary() const { return Kind == TPdfKind::Dictionary; }
+    bool IsArray() const { return Kind == TPdfKind::Array; }
+    bool IsReference() const { return Kind == TPdfKind::Reference; }
+    // True for a name that reads `name` ("/Page") once #xx escapes are decoded.
+    bool IsName(std::string_view name) const;
+    // The integer an atom spells; none for anything else.
+    std::optional<std::int32_t> Integer() const;
+    // The number an atom spells (integer or real); none for anything else.
+    std::optional<double> Real() const;
+
+    // Dictionary lookups by decoded key ("/Contents"); none when absent.
+    const TPdfValue* Find(std::string_view key) const;
+    TPdfValue* Find(std::string_view key);
+    // Removes every entry of that key; true when there was one.
+    bool Erase(std::string_view key);
+    // Replaces the first entry of that key, or appends one.
+    void Set(std::string_view key, TPdfValue value);
+
+    static TPdfValue MakeNull();
+    static TPdfValue MakeAtom(std::string text);
+    static TPdfValue MakeName(std::string text);
+    static TPdfValue MakeString(std::string text);
+    static TPdfValue MakeReference(std::int32_t number);
+    static TPdfValue MakeArray();
+    static TPdfValue MakeDictionary();
+};
+
+// The six white-space bytes of PDF: NUL, tab, line feed, form feed, carriage
+// return and space.
+bool IsPdfSpace(int byte);
+// White space and the ten delimiters ( ) < > [ ] { } / %.
+bool IsPdfBreak(int byte);
+
+// A name as read ("/A#20B" gives "/A B").
+std::string DecodeName(std::string_view raw);
+bool NameEquals(std::string_view raw, std::string_view decoded);
+// The bytes a string value holds, from its text as written ("(a\)b)" or
+// "<6162>").
+std::string DecodeStringBytes(std::string_view raw);
+// A literal string ("(...)") holding `bytes`, escaped where needed.
+std::string EncodeLiteralString(std::string_view bytes);
+
+// Reads values from a text that holds PDF syntax.
+class TPdfParser {
+  public:
+    explicit TPdfParser(std::string_view text, std::size_t position = 0);
+
+    enum class TStep {
+        Value,    // a value was read
+        Keyword,  // a bare word that is no value ("obj", "endobj", "stream", ...)
+        End       // only white space and comments were left
+    };
+    // Reads the next value into `value`; for a keyword, `value` is an Atom
+    // holding its text. A value cut off by the end of the text is given as
+    // far as it was read, and Truncated() is then true.
+    TStep Next(TPdfValue& value);
+    // Reads "n g obj" when it stands at the position; true when it did.
+    bool SkipObjectHeader();
+
+    std::size_t Position() const { return Position_; }
+    void SetPosition(std::size_t position) { Position_ = position; }
+    bool Truncated() const { return Truncated_; }
+    // True when nesting was too deep to follow.
+    bool TooDeep() const { return TooDeep_; }
+
+  private:
+    enum class TToken {
+        End,
+        Word,
+        Name,
+        String,
+        OpenArray,
+        CloseArray,
+        OpenDict,
+        CloseDict,
+        Other
+    };
+    TToken ReadToken(std::string_view& text);
+    void SkipSpaceAndComments();
+    void ReadLiteralString();
+    TStep ReadValue(TPdfValue& value, TToken token, std::string_view text, std::size_t start,
+                    int depth);
+    void SkipNested();
+    void ReadArray(TPdfValue& value, int depth);
+    void ReadDictionary(TPdfValue& value, int depth);
+    bool ReadReferenceTail(std::string_view number, TPdfValue& value);
+
+    std::string_view Text_;
+    std::size_t Position_;
+    bool Truncated_ = false;
+    bool TooDeep_ = false;
+};

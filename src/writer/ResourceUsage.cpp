@@ -1,0 +1,318 @@
+// Which entries of the resource dictionaries the kept pages use, read from
+// the operators of their content streams and of everything those streams
+// draw (form XObjects, tiling patterns, Type 3 glyphs, soft masks), and of
+// the appearance streams of the annotations carried. A dictionary that kept
+// pages share is written with the union of what they use; nothing that no
+// kept page uses is written. A stream that cannot be read keeps the
+// resources it would draw with whole.
+
+#include "analysis/PDFAnalyst.h"
+#include "writer/ExcisorRun.h"
+
+namespace {
+
+// Forms drawn inside forms this deep are not read further: their
+// resources stay whole.
+constexpr int kMaxNesting = 32;
+
+constexpr TResourceCategory kCategories[] = {
+    TResourceCategory::XObject,    TResourceCategory::Font,    TResourceCategory::ExtGState,
+    TResourceCategory::ColorSpace, TResourceCategory::Pattern, TResourceCategory::Shading,
+    TResourceCategory::Properties};
+
+std::string PlaceKey(std::int32_t object, const std::vector<std::string>& path) {
+    std::string key = std::to_string(object);
+    for (const std::string& step : path) {
+        key.push_back('\x01');
+        key += step;
+    }
+    return key;
+}
+
+}  // namespace
+
+void TExcisorRun::UsePageResources(const TSourceObject& page,
+                                   const std::optional<TPageValue>& resources) {
+    if (!resources) return;
+    const auto place = PlaceOf(resources->Value, resources->Owner, {"/Resources"});
+    if (!place) return;
+    const TPdfValue* contents = page.Value.Find("/Contents");
+    std::optional<std::string> content;
+    if (contents != nullptr && (contents->IsReference() || contents->IsArray()))
+        content = PageContent(*contents);
+    else
+        content.emplace();  // a page without contents draws nothing
+    if (!content) ++Writer.UnreadableContents_;
+    UseResources(*place, content ? &*content : nullptr, 0);
+}
+
+// The page's content streams joined in order; none when one of them cannot
+// be read.
+std::optional<std::string> TExcisorRun::PageContent(const TPdfValue& contents) {
+    std::vector<std::int32_t> streams;
+    if (contents.IsReference()) {
+        const TSourceObject object = ParseObject(contents.Number);
+        if (object.HasStream) return DecodedStream(object);
+        if (!object.Value.IsArray()) return std::nullopt;
+        for (const TPdfValue& item : object.Value.Items)
+            if (item.IsReference()) streams.push_back(item.Number);
+    } else {
+        for (const TPdfValue& item : contents.Items)
+            if (item.IsReference()) streams.push_back(item.Number);
+    }
+    std::string joined;
+    for (const std::int32_t n : streams) {
+        const TSourceObject object = ParseObject(n);
+        if (!object.HasStream) return std::nullopt;
+        const auto data = DecodedStream(object);
+        if (!data) return std::nullopt;
+        joined += *data;
+        joined.push_back('\n');
+    }
+    return joined;
+}
+
+std::optional<TExcisorRun::TResourcePlace> TExcisorRun::PlaceOf(const TPdfValue& value,
+                                                                std::int32_t owner,
+                                                                std::vector<std::string> path) {
+    TResourcePlace place;
+    if (value.IsReference()) {
+        place.Holder = ReadObject(value.Number);
+        if (!place.Holder->Found || !place.Holder->Value.IsDictionary()) return std::nullopt;
+        place.Dictionary = &place.Holder->Value;
+        place.Object = value.Number;
+        return place;
+    }
+    if (!value.IsDictionary()) return std::nullopt;
+    place.Dictionary = &value;
+    place.Object = owner;
+    place.Path = std::move(path);
+    return place;
+}
+
+// Records the names `content` uses in each category dictionary of the place
+// (every name when `content` is none) and reads what those names draw.
+void TExcisorRun::UseResources(const TResourcePlace& place, const std::string* content, int depth) {
+    TUsedNames used;
+    if (content != nullptr) ScanContentResources(*content, used);
+    for (const TResourceCategory category : kCategories) {
+        const std::string_view key = ResourceCategoryKey(category);
+        const TPdfValue* entry = place.Dictionary->Find(key);
+        if (entry == nullptr) continue;
+        TObjectRef holder;
+        const TPdfValue* dictionary = Resolve(entry, holder);
+        if (dictionary == nullptr || !dictionary->IsDictionary()) continue;
+        std::int32_t object = entry->Number;
+        std::vector<std::string> path;
+        if (!entry->IsReference()) {
+            object = place.Object;
+            path = place.Path;
+            path.emplace_back(key);
+        }
+        TUsage& usage = Usages[PlaceKey(object, path)];
+        if (usage.Object == -1 && usage.Path.empty()) {
+            usage.Object = object;
+            usage.Path = path;
+            // A key given twice keeps the count above what can be used: the
+            // dictionary is then looked at again, which is merely slower.
+            usage.KeyCount = dictionary->Keys.size();
+        }
+        const std::unordered_set<std::string>* names =
+            content != nullptr ? &used[category] : nullptr;
+        if (names == nullptr) {
+            usage.All = true;
+        } else {
+            for (const std::string& name : *names)
+                if (dictionary->Find(name) != nullptr) usage.Names.insert(name);
+        }
+        UseNamedObjects(place, category, *dictionary, names, depth);
+    }
+}
+
+void TExcisorRun::UseNamedObjects(const TResourcePlace& place, TResourceCategory category,
+                                  const TPdfValue& dictionary,
+                                  const std::unordered_set<std::string>* names, int depth) {
+    if (depth >= kMaxNesting) return;
+    for (std::size_t i = 0; i < dictionary.Keys.size(); ++i) {
+        if (names != nullptr && names->count(DecodeName(dictionary.Keys[i])) == 0) continue;
+        const TPdfValue& value = dictionary.Items[i];
+        switch (category) {
+            case TResourceCategory::XObject:
+            case TResourceCategory::Pattern:
+                if (value.IsReference()) UseForm(value.Number, &place, depth + 1);
+                break;
+            case TResourceCategory::Font:
+                if (value.IsReference()) UseType3Font(value.Number, &place, depth + 1);
+                break;
+            case TResourceCategory::ExtGState:
+                UseGraphicsState(value, &place, depth + 1);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+// A form XObject or tiling pattern: its content with its own resources, or
+// with those of whoever draws it when it has none.
+void TExcisorRun::UseForm(std::int32_t form, const TResourcePlace* outer, int depth) {
+    const TObjectRef object = ReadObject(form);
+    if (!object->Found || !object->HasStream) return;
+    const TPdfValue& dictionary = object->Value;
+    if (const TPdfValue* subtype = dictionary.Find("/Subtype");
+        subtype && !subtype->IsName("/Form"))
+        return;  // an image
+    if (const TPdfValue* type = dictionary.Find("/PatternType"); type && type->Integer() != 1)
+        return;  // a shading pattern draws nothing of its own
+    const TPdfValue* own = dictionary.Find("/Resources");
+    const auto ownPlace = own != nullptr ? PlaceOf(*own, form, {"/Resources"}) : std::nullopt;
+    const TResourcePlace* place = ownPlace ? &*ownPlace : outer;
+    if (place == nullptr) return;
+    const std::string context =
+        std::to_string(form) + (ownPlace ? "" : "@" + PlaceKey(place->Object, place->Path));
+    if (!ScannedForms.insert(context).second) return;
+    const auto content = DecodedStream(*object);
+    if (!content) ++Writer.UnreadableContents_;
+    UseResources(*place, content ? &*content : nullptr, depth);
+}
+
+// A Type 3 font: the glyph procedures, all of them, since which glyphs the
+// text shows is not followed.
+void TExcisorRun::UseType3Font(std::int32_t font, const TResourcePlace* outer, int depth) {
+    const TObjectRef object = ReadObject(font);
+    if (!object->Found || !object->Value.IsDictionary()) return;
+    const TPdfValue& dictionary = object->Value;
+    const TPdfValue* subtype = dictionary.Find("/Subtype");
+    if (subtype == nullptr || !subtype->IsName("/Type3")) return;
+    const TPdfValue* own = dictionary.Find("/Resources");
+    const auto ownPlace = own != nullptr ? PlaceOf(*own, font, {"/Resources"}) : std::nullopt;
+    const TResourcePlace* place = ownPlace ? &*ownPlace : outer;
+    if (place == nullptr) return;
+    const std::string context =
+        "T" + std::to_string(font) + (ownPlace ? "" : "@" + PlaceKey(place->Object, place->Path));
+    if (!ScannedForms.insert(context).second) return;
+    TObjectRef holder;
+    const TPdfValue* procedures = Resolve(dictionary.Find("/CharProcs"), holder);
+    std::optional<std::string> content = std::string();
+    if (procedures != nullptr && procedures->IsDictionary()) {
+        for (const TPdfValue& glyph : procedures->Items) {
+            if (!glyph.IsReference()) continue;
+            const TSourceObject stream = ParseObject(glyph.Number);
+            const auto data = stream.HasStream ? DecodedStream(stream) : std::nullopt;
+            if (!data) {
+                content.reset();
+                break;
+            }
+            *content += *data;
+            content->push_back('\n');
+        }
+    }
+    if (!content) ++Writer.UnreadableContents_;
+    UseResources(*place, content ? &*content : nullptr, depth);
+}
+
+// A graphics state draws through the group of its soft mask.
+void TExcisorRun::UseGraphicsState(const TPdfValue& state, const TResourcePlace* outer, int depth) {
+    TObjectRef stateHolder, maskHolder;
+    const TPdfValue* dictionary = Resolve(&state, stateHolder);
+    if (dictionary == nullptr || !dictionary->IsDictionary()) return;
+    const TPdfValue* mask = Resolve(dictionary->Find("/SMask"), maskHolder);
+    if (mask == nullptr || !mask->IsDictionary()) return;
+    const TPdfValue* group = mask->Find("/G");
+    if (group != nullptr && group->IsReference()) UseForm(group->Number, outer, depth);
+}
+
+// The normal, rollover and down appearances, each a form or a dictionary
+// of forms by state.
+void TExcisorRun::UseAppearances(const TPdfValue& annotation) {
+    TObjectRef holder;
+    const TPdfValue* appearances = Resolve(annotation.Find("/AP"), holder);
+    if (appearances == nullptr || !appearances->IsDictionary()) return;
+    for (const std::string_view key : {"/N", "/R", "/D"}) {
+        const TPdfValue* entry = appearances->Find(key);
+        if (entry == nullptr) continue;
+        TObjectRef entryHolder;
+        const TPdfValue* resolved = Resolve(entry, entryHolder);
+        if (resolved == nullptr) continue;
+        if (entry->IsReference() && entryHolder->HasStream) {
+            UseForm(entry->Number, nullptr, 0);
+            continue;
+        }
+        if (!resolved->IsDictionary()) continue;
+        for (const TPdfValue& state : resolved->Items)
+            if (state.IsReference()) UseForm(state.Number, nullptr, 0);
+    }
+}
+
+// Resources that are used as a whole (a form's default resources): every
+// entry of their category dictionaries stays.
+void TExcisorRun::UseWholeResources(const TPdfValue& value) {
+    const auto place = PlaceOf(value, -1, {});
+    if (place) UseResources(*place, nullptr, 0);
+}
+
+// Turns the usage into pruning: each category dictionary that holds a name
+// nothing kept uses gets a plan. Objects copied as a whole get their
+// changed value now; inline dictionaries of pages and page-tree nodes are
+// pruned as their pages are written.
+void TExcisorRun::BuildPrunedObjects() {
+    for (const auto& [key, usage] : Usages) {
+        if (usage.All || usage.Object < 0 || usage.Names.size() >= usage.KeyCount) continue;
+        TObjectRef holder = ReadObject(usage.Object);
+        const TPdfValue* dictionary = holder->Found ? &holder->Value : nullptr;
+        for (const std::string& step : usage.Path)
+            if (dictionary != nullptr) dictionary = dictionary->Find(step);
+        if (dictionary == nullptr || !dictionary->IsDictionary()) continue;
+        bool prunes = false;
+        for (const std::string& name : dictionary->Keys)
+            prunes = prunes || usage.Names.count(DecodeName(name)) == 0;
+        if (prunes) PrunePlans[usage.Object].push_back(TPrunePlan{usage.Path, &usage.Names});
+    }
+    for (const auto& [object, plans] : PrunePlans) {
+        const TRole role = Roles.Get(object);
+        if (role == TRole::KeptPage || role == TRole::TreeNode) continue;
+        const TSourceObject source = ParseObject(object);
+        if (!source.Found) continue;
+        TEditedObject edited{source.Value, source.HasStream, source.DataStart, source.DataLength};
+        ApplyPlans(object, {}, edited.Value);
+        if (edited.HasStream)
+            edited.Value.Set("/Length", TPdfValue::MakeAtom(std::to_string(edited.DataLength)));
+        Edited.insert_or_assign(object, std::move(edited));
+    }
+}
+
+// Applies the plans of `object` that lie under `prefix` to `value`, the
+// value found at that prefix. True when anything was removed.
+bool TExcisorRun::ApplyPlans(std::int32_t object, const std::vector<std::string>& prefix,
+                             TPdfValue& value) {
+    const auto plans = PrunePlans.find(object);
+    if (plans == PrunePlans.end()) return false;
+    bool changed = false;
+    for (const TPrunePlan& plan : plans->second) {
+        if (plan.Path.size() < prefix.size() ||
+            !std::equal(prefix.begin(), prefix.end(), plan.Path.begin()))
+            continue;
+        TPdfValue* target = &value;
+        for (std::size_t i = prefix.size(); i < plan.Path.size() && target != nullptr; ++i)
+            target = target->Find(plan.Path[i]);
+        if (target == nullptr || !target->IsDictionary()) continue;
+        for (std::size_t i = target->Keys.size(); i-- > 0;) {
+            if (plan.Names->count(DecodeName(target->Keys[i])) != 0) continue;
+            target->Keys.erase(target->Keys.begin() + static_cast<std::ptrdiff_t>(i));
+            target->Items.erase(target->Items.begin() + static_cast<std::ptrdiff_t>(i));
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+// The resources of a page whose dictionary lies inline in the page or in a
+// node above it, when something of it is pruned.
+std::optional<TPdfValue> TExcisorRun::PrunedResources(const TPagePlan& plan) {
+    if (plan.ResourcesOwner < 0 || PrunePlans.count(plan.ResourcesOwner) == 0) return std::nullopt;
+    TPdfValue value;
+    TPdfParser parser(plan.Resources);
+    if (parser.Next(value) != TPdfParser::TStep::Value) return std::nullopt;
+    if (!ApplyPlans(plan.ResourcesOwner, {"/Resources"}, value)) return std::nullopt;
+    return value;
+}

@@ -1,0 +1,234 @@
+// Nothing of the deleted pages stays in the output: resource dictionaries
+// hold only what the kept pages draw, however deep the drawing goes, and a
+// content stream that cannot be read keeps its resources whole.
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "WriterTestSupport.h"
+#include "analysis/PDFAnalyst.h"
+#include "writer/PDFExcisor.h"
+
+namespace {
+
+std::string Stream(const std::string& dictionary, const std::string& data) {
+    return "<<" + dictionary + "/Length " + std::to_string(data.size()) + ">>\nstream\n" + data +
+           "\nendstream";
+}
+
+std::string Deflate(const std::string& text) {
+    uLongf size = compressBound(text.size());
+    std::string out(size, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &size,
+             reinterpret_cast<const Bytef*>(text.data()), text.size());
+    out.resize(size);
+    return out;
+}
+
+std::string Marker(const char* kind, int page) {
+    return std::string(kind) + "MARK-" + std::to_string(page);
+}
+
+// Four pages sharing one resource dictionary (object 7); page i draws its
+// own font, image and form, whose inner image is its own too. Every one of
+// them holds a marker unique to its page. Contents are compressed.
+PdfFixture SharedResources() {
+    PdfFixture pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
+        .Object(2, "<</Type/Pages/Kids[3 0 R 4 0 R 5 0 R 6 0 R]/Count 4/MediaBox[0 0 200 200]>>");
+    std::string fonts, xobjects;
+    for (int i = 1; i <= 4; ++i) {
+        const std::string n = std::to_string(i);
+        pdf.Object(2 + i, "<</Type/Page/Parent 2 0 R/Resources 7 0 R/Contents " +
+                              std::to_string(10 + i) + " 0 R>>");
+        const std::string content = "BT /F" + n + " 12 Tf 10 150 Td (Page " + n +
+                                    ") Tj ET q 20 0 0 20 20 20 cm /Im" + n + " Do Q /Fm" + n +
+                                    " Do";
+        pdf.Object(10 + i, Stream("/Filter/FlateDecode", Deflate(content)));
+        pdf.Object(20 + i, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Marker(" +
+                               Marker("FONT", i) + ")>>");
+        pdf.Object(30 + i, Stream("/Type/XObject/Subtype/Image/Width 10/Height 1"
+                                  "/BitsPerComponent 8/ColorSpace/DeviceGray",
+                                  Marker("IMAGE", i) + "!"));
+        pdf.Object(40 + i, Stream("/Type/XObject/Subtype/Form/BBox[0 0 200 200]"
+                                  "/Resources<</XObject<</Inner " +
+                                      std::to_string(50 + i) + " 0 R>>>>",
+                                  "q 30 0 0 30 100 100 cm /Inner Do Q"));
+        pdf.Object(50 + i, Stream("/Type/XObject/Subtype/Image/Width 10/Height 1"
+                                  "/BitsPerComponent 8/ColorSpace/DeviceGray",
+                                  Marker("INNER", i) + "!"));
+        fonts += "/F" + n + " " + std::to_string(20 + i) + " 0 R";
+        xobjects += "/Im" + n + " " + std::to_string(30 + i) + " 0 R/Fm" + n + " " +
+                    std::to_string(40 + i) + " 0 R";
+    }
+    pdf.Object(7, "<</Font<<" + fonts + ">>/XObject<<" + xobjects + ">>/ProcSet[/PDF/Text]>>");
+    return pdf;
+}
+
+std::string WriteWith(const std::string& source, const std::string& output, int first, int last,
+                      bool pagesOnly, int* unreadable = nullptr) {
+    TPDFAnalyst analyst;
+    analyst.LoadFromFile(source);
+    TPDFExcisor writer;
+    writer.PagesOnly = pagesOnly;
+    writer.Execute(analyst, output, first, last, nullptr, nullptr);
+    if (unreadable != nullptr) *unreadable = writer.UnreadableContents();
+    return ReadFileBytes(output);
+}
+
+TEST(Resources, NoMarkerOfADeletedPageRemains) {
+    const std::string source = SharedResources().WriteTo(TempPath("markers.pdf"));
+    for (const bool pagesOnly : {false, true}) {
+        const std::string outputPath = TempPath("markers-out.pdf");
+        const std::string output = WriteWith(source, outputPath, 2, 3, pagesOnly);
+        for (const int page : {1, 2, 3, 4}) {
+            const bool kept = page == 1 || page == 4;
+            for (const char* kind : {"FONT", "IMAGE", "INNER"})
+                EXPECT_EQ(output.find(Marker(kind, page)) != std::string::npos, kept)
+                    << kind << " " << page << (pagesOnly ? " pages only" : "");
+        }
+        EXPECT_EQ(QpdfCheck(outputPath), 0);
+        EXPECT_NE(PageText(outputPath, 1).find("Page 1"), std::string::npos);
+        EXPECT_NE(PageText(outputPath, 2).find("Page 4"), std::string::npos);
+        // The shared dictionary is written once, with the union of the names.
+        EXPECT_NE(output.find("/ProcSet"), std::string::npos);
+        EXPECT_EQ(output.find("/ProcSet"), output.rfind("/ProcSet"));
+    }
+}
+
+TEST(Resources, PagesRenderAsTheirSources) {
+    const std::string source = SharedResources().WriteTo(TempPath("render.pdf"));
+    const std::string output = TempPath("render-out.pdf");
+    WriteWith(source, output, 1, 2, false);
+    for (const auto& [kept, from] : {std::pair{1, 3}, {2, 4}}) {
+        std::string a, b;
+        RunCommand("pdftoppm -r 20 -f " + std::to_string(kept) + " -l " + std::to_string(kept) +
+                       " -singlefile '" + output + "'",
+                   &a);
+        RunCommand("pdftoppm -r 20 -f " + std::to_string(from) + " -l " + std::to_string(from) +
+                       " -singlefile '" + source + "'",
+                   &b);
+        EXPECT_FALSE(a.empty());
+        EXPECT_EQ(a, b) << "page " << from;
+    }
+}
+
+TEST(Resources, InheritedInlineDictionaryIsWrittenWithWhatEachPageUses) {
+    // Three pages inherit one inline dictionary from their node; the middle
+    // one is deleted. Its font is the only one dropped.
+    PdfFixture pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
+        .Object(2,
+                "<</Type/Pages/Kids[3 0 R 4 0 R 5 0 R]/Count 3/MediaBox[0 0 200 200]"
+                "/Resources<</Font<</F1 9 0 R/F2 10 0 R/F3 11 0 R>>>>>>");
+    for (int i = 1; i <= 3; ++i) {
+        const std::string n = std::to_string(i);
+        pdf.Object(2 + i, "<</Type/Page/Parent 2 0 R/Contents " + std::to_string(5 + i) + " 0 R>>")
+            .Object(5 + i, Stream("", "BT /F" + n + " 12 Tf 10 150 Td (P" + n + ") Tj ET"))
+            .Object(8 + i, "<</Type/Font/Subtype/Type1/BaseFont/Courier/Marker(" +
+                               Marker("FONT", i) + ")>>");
+    }
+    const std::string outputPath = TempPath("inline-out.pdf");
+    const std::string output =
+        WriteWith(pdf.WriteTo(TempPath("inline.pdf")), outputPath, 2, 2, false);
+    EXPECT_NE(output.find(Marker("FONT", 1)), std::string::npos);
+    EXPECT_EQ(output.find(Marker("FONT", 2)), std::string::npos);
+    EXPECT_NE(output.find(Marker("FONT", 3)), std::string::npos);
+    EXPECT_EQ(QpdfCheck(outputPath), 0);
+    EXPECT_NE(PageText(outputPath, 2).find("P3"), std::string::npos);
+}
+
+// One kept page whose drawing reaches the shared dictionary's entries
+// through a form without resources of its own, a tiling pattern, a Type 3
+// font's glyphs, a soft mask's group, marked content and an inline image.
+// Each entry's object holds its name; the names ending in "drop" are used
+// by nothing kept.
+TEST(Resources, UsesAreFollowedThroughEverythingDrawn) {
+    PdfFixture pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
+        .Object(2, "<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2/MediaBox[0 0 200 200]>>")
+        .Object(3, "<</Type/Page/Parent 2 0 R/Resources 6 0 R/Contents 5 0 R>>")
+        .Object(4, "<</Type/Page/Parent 2 0 R/Resources 6 0 R/Contents 7 0 R>>")
+        .Object(5, Stream("",
+                          "/Fm1 Do /Pattern cs /P1 scn 0 0 10 10 re f "
+                          "BT /T3 12 Tf (a) Tj ET /GS1 gs /OC /MC1 BDC EMC "
+                          "BI /W 1 /H 1 /CS /CS1 /BPC 8 ID x EI (/FontInAStringdrop Tf) Tj"))
+        .Object(7, Stream("", "/Imdrop Do BT /Fdrop 1 Tf ET"))
+        .Object(6,
+                "<</XObject<</Fm1 10 0 R/Im2 11 0 R/Im3 12 0 R/Imdrop 13 0 R/Im5 19 0 R>>"
+                "/Font<</F1 14 0 R/T3 15 0 R/Fdrop 16 0 R/FontInAStringdrop 16 0 R>>"
+                "/Pattern<</P1 17 0 R/Pdrop 17 0 R>>/ExtGState<</GS1 18 0 R/GSdrop 18 0 R>>"
+                "/Properties<</MC1<</Name(MC1keep)>>/MCdrop<</Name(MCdrop)>>>>"
+                "/ColorSpace<</CS1/DeviceGray/CSdrop/DeviceRGB>>>>")
+        // The form has no resources: it draws with the page's.
+        .Object(10, Stream("/Subtype/Form/BBox[0 0 1 1]", "BT /F1 1 Tf ET"))
+        .Object(11, Stream("/Subtype/Image/Width 1/Height 1/BitsPerComponent 8"
+                           "/ColorSpace/DeviceGray/Name/Im2keep",
+                           "a"))
+        .Object(12, Stream("/Subtype/Image/Width 1/Height 1/BitsPerComponent 8"
+                           "/ColorSpace/DeviceGray/Name/Im3keep",
+                           "b"))
+        .Object(13, Stream("/Subtype/Image/Width 1/Height 1/BitsPerComponent 8"
+                           "/ColorSpace/DeviceGray/Name/Imdropobject",
+                           "c"))
+        .Object(14, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Name/F1keep>>")
+        .Object(15,
+                "<</Type/Font/Subtype/Type3/FontBBox[0 0 1 1]/FontMatrix[1 0 0 1 0 0]"
+                "/CharProcs<</a 20 0 R>>/Encoding<</Differences[97/a]>>/FirstChar 97"
+                "/LastChar 97/Widths[1]>>")
+        .Object(16, "<</Type/Font/Subtype/Type1/BaseFont/Courier/Name/Fdropobject>>")
+        .Object(17, Stream("/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 1 1]/XStep 1"
+                           "/YStep 1",
+                           "/Im2 Do"))
+        .Object(18, "<</Type/ExtGState/SMask<</S/Luminosity/G 21 0 R>>>>")
+        .Object(19, Stream("/Subtype/Image/Width 1/Height 1/BitsPerComponent 8"
+                           "/ColorSpace/DeviceGray/Name/Im5keep",
+                           "d"))
+        .Object(20, Stream("", "1 0 0 0 1 1 d1 /Im3 Do"))
+        .Object(21, Stream("/Subtype/Form/BBox[0 0 1 1]/Group<</S/Transparency>>", "/Im5 Do"));
+    const std::string outputPath = TempPath("deep-out.pdf");
+    const std::string output =
+        WriteWith(pdf.WriteTo(TempPath("deep.pdf")), outputPath, 2, 2, false);
+    for (const char* kept : {"/Fm1", "/Im2keep", "/Im3keep", "/Im5keep", "/F1keep", "/T3", "/P1",
+                             "/GS1", "MC1keep", "/CS1"})
+        EXPECT_NE(output.find(kept), std::string::npos) << kept;
+    for (const char* dropped :
+         {"Imdropobject", "Fdropobject", "/Fdrop ", "/Pdrop", "/GSdrop", "MCdrop", "/CSdrop"})
+        EXPECT_EQ(output.find(dropped), std::string::npos) << dropped;
+    // Named only inside a string of the kept content.
+    EXPECT_EQ(output.find("FontInAStringdrop"), output.rfind("FontInAStringdrop"));
+    EXPECT_EQ(QpdfCheck(outputPath), 0);
+}
+
+TEST(Resources, ContentThatCannotBeReadKeepsItsResourcesWhole) {
+    struct Case {
+        const char* name;
+        std::string contents;
+    };
+    const Case cases[] = {
+        {"unknown filter", Stream("/Filter/JBIG2Decode", "BT /F1 1 Tf ET")},
+        {"damaged data", Stream("/Filter/FlateDecode", "not compressed at all")},
+        {"one stream of two", "[8 0 R 9 0 R]"},
+    };
+    for (const Case& c : cases) {
+        PdfFixture pdf;
+        pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
+            .Object(2, "<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2/MediaBox[0 0 200 200]>>")
+            .Object(3, "<</Type/Page/Parent 2 0 R/Resources 5 0 R/Contents 6 0 R>>")
+            .Object(4, "<</Type/Page/Parent 2 0 R/Resources 5 0 R>>")
+            .Object(5, "<</Font<</F1 7 0 R/F2 10 0 R>>>>")
+            .Object(6, c.contents)
+            .Object(7, "<</Type/Font/Subtype/Type1/BaseFont/Courier>>")
+            .Object(8, Stream("", "BT /F1 1 Tf ET"))
+            .Object(9, Stream("/Filter/LZWDecode", "\xff\xff\xff"))
+            .Object(10, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Name/Unused>>");
+        int unreadable = 0;
+        const std::string output =
+            WriteWith(pdf.WriteTo(TempPath("unreadable.pdf")), TempPath("unreadable-out.pdf"), 2, 2,
+                      false, &unreadable);
+        EXPECT_NE(output.find("/Unused"), std::string::npos) << c.name;
+        EXPECT_EQ(unreadable, 1) << c.name;
+    }
+}
+
+}  // namespace
