@@ -1,18 +1,23 @@
-// Pictures of the three windows as they are drawn, written beside the test
-// (screenshots/*.png) for a person to look at; the test checks that each is
-// drawn at its size with the Japanese text in it.
+// Pictures of the windows as they are drawn, written beside the test
+// (screenshots/*.png) for a person to look at: the three windows, the range
+// dialog's previews on a real document, and Qt's open dialog. The test
+// checks that each is drawn at its size with something in it.
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QTest>
+#include <QTreeView>
+#include <filesystem>
 
 #include "GuiTestSupport.h"
+#include "PdfFixture.h"
 #include "ui/PreviewFrame.h"
 #include "ui/frm_Page.h"
 
@@ -40,6 +45,26 @@ void Save(QWidget& window, const QString& name) {
         .save(QStringLiteral("screenshots/%1-x3.png").arg(name));
 }
 
+// Waits until the four frames hold what they will show.
+void WaitForPreviews(const TfrmPage& page, int first) {
+    auto settled = [&page, first] {
+        if (page.PreviewFirst->Page() != first) return false;
+        for (const TPreviewFrame* f :
+             {page.PreviewBefore, page.PreviewFirst, page.PreviewLast, page.PreviewAfter}) {
+            if (!f->isHidden() && f->State() == TPreviewFrame::TState::Waiting) return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), 20000);
+}
+
+void ShootRange(TfrmPage& page, const char* first, const char* last, const QString& name) {
+    page.Edit1->setText(QString::fromUtf8(first));
+    page.Edit2->setText(QString::fromUtf8(last));
+    WaitForPreviews(page, QString::fromUtf8(first).toInt());
+    Save(page, name);
+}
+
 }  // namespace
 
 TEST(Screenshots, OfTheThreeWindows) {
@@ -53,27 +78,64 @@ TEST(Screenshots, OfTheThreeWindows) {
     Save(*t.Main, QStringLiteral("main-encrypted"));
     t.Main->OpenDocument(QString::fromStdString(MakePdf("shot.pdf", 1234)));
 
-    TfrmPage page(*t.Main);
-    page.show();
-    page.Edit1->setText(QStringLiteral("5"));
-    page.Edit2->setText(QStringLiteral("8"));
-    auto previewsDrawn = [&page] {
-        for (const TPreviewFrame* f :
-             {page.PreviewBefore, page.PreviewFirst, page.PreviewLast, page.PreviewAfter}) {
-            if (f->Page() == 0 || f->State() == TPreviewFrame::TState::Waiting) return false;
-        }
-        return true;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(previewsDrawn(), 20000);
-    Save(page, QStringLiteral("page"));
-    page.Edit2->setText(QStringLiteral("1235"));  // beyond the last page
-    QTRY_VERIFY_WITH_TIMEOUT(page.PreviewFirst->Page() == 0, 20000);
-    Save(page, QStringLiteral("page-invalid"));
-    page.Button2Click();
+    {
+        TfrmPage page(*t.Main);
+        page.show();
+        ShootRange(page, "5", "8", QStringLiteral("page"));
+        page.Edit2->setText(QStringLiteral("1235"));  // beyond the last page
+        QTRY_VERIFY_WITH_TIMEOUT(page.PreviewFirst->Page() == 0, 20000);
+        Save(page, QStringLiteral("page-invalid"));
+        page.Button2Click();
+    }
 
     t.Prog->setWindowTitle(QStringLiteral("PDFオブジェクトを転送中・・・"));
     t.Prog->show();
     UpdateProgress(*t.Prog, 0, 100, 37, false);
     Save(*t.Prog, QStringLiteral("progress"));
     UpdateProgress(*t.Prog, 0, 100, 100, true);
+}
+
+TEST(Screenshots, OfTheRangeDialogOnARealDocument) {
+    // A fourteen-page paper, opened as the program does with a file argument.
+    const std::string paper = TempPath("shots/paper.pdf");
+    std::filesystem::create_directories(TempPath("shots"));
+    std::filesystem::copy_file(CorpusDir() + "/pdf/quartz-14p-pagetree-incremental-annot.pdf",
+                               paper, std::filesystem::copy_options::overwrite_existing);
+    MainWindowUnderTest t;
+    t.Main->show();
+    t.Main->OpenStartupFile({QStringLiteral("pdf-excisor"), QString::fromStdString(paper)});
+    Save(*t.Main, QStringLiteral("main-started-with-file"));
+    {
+        TfrmPage page(*t.Main);
+        page.show();
+        ShootRange(page, "5", "8", QStringLiteral("paper-5-8"));
+        ShootRange(page, "1", "2", QStringLiteral("paper-1-2"));
+        ShootRange(page, "14", "14", QStringLiteral("paper-14"));
+        page.Button2Click();
+    }
+    // The open button's dialog, in Japanese.
+    QFileDialog open(t.Main.get());
+    open.setOption(QFileDialog::DontUseNativeDialog, true);
+    open.setNameFilter(t.Main->OpenDialog->Filter);
+    open.setDirectory(QString::fromStdString(TempPath("shots")));
+    open.show();
+    // Its list is filled by a thread of its own.
+    const auto* list = open.findChild<QTreeView*>();
+    ASSERT_NE(list, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(list->model()->rowCount(list->rootIndex()) > 0, 20000);
+    Save(open, QStringLiteral("open-dialog"));
+    open.hide();
+    // A path longer than the field: its beginning shows.
+    t.Main->OpenDocument(QString::fromStdString(
+        MakePdf("shots/Documents/2026/Conference proceedings/Session 4 - Page "
+                "description languages/Final versions/camera-ready paper.pdf",
+                12)));
+    Save(*t.Main, QStringLiteral("main-long-path"));
+    // Qt PDF finds the file gone; the analyst still holds it.
+    t.Main->OpenDocument(QString::fromStdString(MakePdf("shots/vanishing.pdf", 9)));
+    std::filesystem::remove(TempPath("shots/vanishing.pdf"));
+    TfrmPage page(*t.Main);
+    page.show();
+    ShootRange(page, "3", "4", QStringLiteral("page-not-drawable"));
+    page.Button2Click();
 }
