@@ -99,6 +99,20 @@ void TPDFAnalyst::LoadFromStream(TStream& stream) {
     Table_.Reset(std::max(kDenseAllowance, stream.Size()));
     ReadHeader(stream);
     ReadCrossReference(stream);
+    try {
+        ReadDocumentStructure();
+    } catch (const Exception&) {
+        // Sections that read cleanly may still miss objects the tree needs
+        // (a /Prev chain that loops past a section, say): the objects in
+        // the file decide, as in any other damage.
+        if (Repaired_ || Failed_) throw;
+        Rebuild(stream);
+        ReadDocumentStructure();
+    }
+}
+
+void TPDFAnalyst::ReadDocumentStructure() {
+    FirstPagesID_ = -1;
     if (RootID_ == -1) Fail("RootIDが正確に取得できませんでした。");
     // The catalog of an encrypted file may sit in an object stream, which
     // is never opened: the file is refused for its encryption anyway.
@@ -139,11 +153,16 @@ void TPDFAnalyst::ReadCrossReference(TStream& stream) {
     } catch (const Exception& refusal) {
         Fail(refusal.what());
     }
+    Rebuild(stream);
+}
+
+void TPDFAnalyst::Rebuild(TStream& stream) {
     Table_.Reset(std::max(kDenseAllowance, stream.Size()));
     ObjectStreams_ = NewObjectStreamCache();
     RootID_ = InfoID_ = -1;
     Encrypted_ = false;
     Repaired_ = true;
+    MediaBoxTexts_.clear();
     RebuildXref(*this, stream);
 }
 

@@ -164,6 +164,8 @@ class TPDFAnalyst : public TPersistent {
     void ResetLoadState();
     void ReadHeader(TStream& stream);
     void ReadCrossReference(TStream& stream);
+    void Rebuild(TStream& stream);
+    void ReadDocumentStructure();
     bool ObjectHeadersMatch();
     void ReadCatalog();
     void ReadPageCount();

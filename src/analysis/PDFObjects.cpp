@@ -264,22 +264,27 @@ std::int32_t TPDFAnalyst::ReadIntegerValue(TStream& stream) {
 
 namespace {
 
-// Reads "n g R" triples up to "]" or "endobj", appending each valid object
-// number; true when at least one triple was complete.
+// Reads the references "n g R" up to "]" or "endobj", appending each valid
+// object number; comments and anything that is no reference are passed
+// over. True when at least one reference was complete.
 template <typename IsValid>
 bool ReadReferenceTriples(TStream& stream, TStringList& list, IsValid isValid) {
     bool result = false;
-    std::string token;
-    auto ends = [&token] { return token == "]" || token == "endobj"; };
+    std::string token, number, generation;
     for (;;) {
-        ReadToken(stream, token);
-        if (ends()) return result;
-        if (isValid(token)) list.push_back(token);
-        ReadToken(stream, token);
-        if (ends()) return result;
-        ReadToken(stream, token);
-        if (ends()) return result;
-        result = true;
+        ReadTokenSkippingComments(stream, token);
+        if (token == "]" || token == "endobj") return result;
+        std::int32_t value = 0;
+        if (token == "R" && !number.empty() && TryTokenToInt(generation, value)) {
+            if (isValid(number)) list.push_back(number);
+            result = true;
+            number.clear();
+            generation.clear();
+            continue;
+        }
+        number = std::move(generation);
+        generation = TryTokenToInt(token, value) ? token : std::string();
+        if (!TryTokenToInt(number, value)) number.clear();
     }
 }
 

@@ -155,6 +155,36 @@ void TPDFAnalyst::GetPageList(TStringList* list) {
     list->insert(list->end(), Pages_.begin(), Pages_.end());
 }
 
+namespace {
+
+// The value after a /MediaBox key as its bytes: an array through its "]",
+// or a reference "n g R" (which the writer resolves), white space before
+// it included. The stream's position is kept.
+void ReadBoxText(TStream& stream, std::string& box) {
+    const TPositionGuard guard(stream);
+    const std::int64_t start = stream.Position();
+    std::int32_t number = -1;
+    int byte = stream.ReadByte();
+    while (IsPDFWhiteSpace(byte)) byte = stream.ReadByte();
+    stream.StepBack();
+    const bool array = byte == '[';
+    if (!array && !ReadReferenceValue(stream, number)) return;
+    const std::int64_t end = stream.Position();
+    stream.SetPosition(start);
+    if (!array) {
+        box.resize(static_cast<std::size_t>(end - start));
+        stream.ReadBuffer(box.data(), box.size());
+        return;
+    }
+    std::uint8_t next;
+    do {
+        next = stream.ReadByteExact();
+        box.push_back(static_cast<char>(next));
+    } while (next != ']');
+}
+
+}  // namespace
+
 // The media box text of n or of its nearest ancestor that has one: the
 // bytes after the node's own /MediaBox key through the first "]". The
 // /Parent chain is followed with a visited set, so a loop ends the search.
@@ -190,12 +220,7 @@ void TPDFAnalyst::GetMediaBox(std::int32_t n, std::string& text) {
                 return true;
             }
             if (key != "/MediaBox" || found) return false;
-            const TPositionGuard valueStart(stream);
-            std::uint8_t byte;
-            do {
-                byte = stream.ReadByteExact();
-                box.push_back(static_cast<char>(byte));
-            } while (byte != ']');
+            ReadBoxText(stream, box);
             found = true;
             return false;
         });

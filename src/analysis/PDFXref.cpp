@@ -76,7 +76,10 @@ class TXrefReader {
     void ReadChain() {
         std::int64_t offset = StartOffset();
         std::unordered_set<std::int64_t> visited;
-        while (offset != -1 && visited.insert(offset).second) {
+        while (offset != -1) {
+            // A chain that comes back to a section read already is damaged:
+            // the sections it should have named are missing.
+            if (!visited.insert(offset).second) Damaged();
             A.XrefOffsets_.push_back(std::to_string(offset - A.HeaderOffset_));
             offset = ReadSection(offset);
             if (++Section == 0xffff) Damaged();

@@ -381,7 +381,8 @@ TEST_F(ObjectAccess, ReadsReferenceLists) {
         {"8 0 R", {"3", "4"}},  // an array object: its numbers, the one outside the table skipped
         {"9 0 R", {"9"}},       // a dictionary: the reference itself
         {"99 0 R", {}},         // outside the table
-        {"[3 0 R 99 0 R 4]", {"3", "4"}},
+        {"[3 0 R 99 0 R 4]", {"3"}},             // an incomplete reference names nothing
+        {"[3 % four\n 0 R 5 0 R]", {"3", "5"}},  // comments are no tokens of a reference
     };
     for (const Case& c : cases) {
         TMemoryStream stream(std::string(c.text) + " ");

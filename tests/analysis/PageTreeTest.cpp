@@ -170,8 +170,11 @@ TEST(PageTree, RebuildsForNodesThatAreNotWhereTheTableSays) {
 
     PdfFixture freeKid;
     freeKid.Object(1, "<</Pages 2 0 R>>").Object(2, "<</Kids[3 0 R]/Count 1>>").Free(3);
-    EXPECT_EQ(Load(analyst, freeKid, "free-kid.pdf"), "オブジェクトIDが不正です。");
-    EXPECT_FALSE(analyst.Failed());  // a plain error, not a cleared analyst
+    // A kid the table marks free is sought in the file; where there is none,
+    // the kid is missing and the tree has no page.
+    EXPECT_EQ(Load(analyst, freeKid, "free-kid.pdf"), "");
+    EXPECT_TRUE(analyst.Repaired());
+    EXPECT_EQ(analyst.PageCount(), 0);
 }
 
 TEST(GetPageList, RaisesWithoutAFile) {
