@@ -71,6 +71,7 @@ int RunInfo(const std::string& path) {
     PrintLine("pages", std::to_string(analyst.PageCount()));
     PrintLine("encrypted", analyst.Encrypted() ? "yes" : "no");
     PrintLine("objects", std::to_string(analyst.ObjectCount()));
+    if (analyst.Repaired()) PrintLine("repaired", "yes");
     PrintDocInfo(analyst);
     std::cout.flush();
     if (analyst.Encrypted()) {

@@ -35,6 +35,15 @@ TEST(InfoCommand, PrintsTheKeysOfAnAcceptedFile) {
     EXPECT_EQ(result.out,
               "file: " + path + "\nversion: 1.3\npages: 1\nencrypted: no\nobjects: 4\n");
     EXPECT_EQ(result.err, "");
+
+    // A table rebuilt from the objects says so.
+    const std::string shifted =
+        OnePage().ShiftOffset(3, 5).Version("1.7").WriteTo(TempPath("shifted.pdf"));
+    const Result repaired = RunCli("info " + shifted);
+    EXPECT_EQ(repaired.code, 0);
+    EXPECT_EQ(repaired.out,
+              "file: " + shifted +
+                  "\nversion: 1.7\npages: 1\nencrypted: no\nobjects: 4\nrepaired: yes\n");
 }
 
 TEST(InfoCommand, RefusesWithTheWindowsLines) {
