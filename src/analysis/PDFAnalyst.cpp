@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "analysis/PDFXref.h"
 #include "platform/Errors.h"
@@ -104,10 +105,17 @@ void TPDFAnalyst::LoadFromStream(TStream& stream) {
     } catch (const Exception&) {
         // Sections that read cleanly may still miss objects the tree needs
         // (a /Prev chain that loops past a section, say): the objects in
-        // the file decide, as in any other damage.
+        // the file decide, as in any other damage. When they cannot either,
+        // the first error is the one that tells what is wrong.
         if (Repaired_ || Failed_) throw;
-        Rebuild(stream);
-        ReadDocumentStructure();
+        const std::exception_ptr first = std::current_exception();
+        try {
+            Rebuild(stream);
+            ReadDocumentStructure();
+        } catch (const Exception&) {
+            if (Failed_) throw;
+            std::rethrow_exception(first);
+        }
     }
 }
 

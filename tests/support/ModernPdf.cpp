@@ -1,0 +1,179 @@
+#include "ModernPdf.h"
+
+#include <zlib.h>
+
+#include <fstream>
+
+ModernPdf& ModernPdf::Object(int n, std::string body, bool packed) {
+    objects_[n] = {std::move(body), packed};
+    return *this;
+}
+ModernPdf& ModernPdf::Predictor(bool on) {
+    predictor_ = on;
+    return *this;
+}
+ModernPdf& ModernPdf::SplitIndex(bool on) {
+    split_ = on;
+    return *this;
+}
+ModernPdf& ModernPdf::TrailerKeys(std::string keys) {
+    trailerKeys_ = std::move(keys);
+    return *this;
+}
+ModernPdf& ModernPdf::ObjectStreamKeys(std::string keys) {
+    objectStreamKeys_ = std::move(keys);
+    return *this;
+}
+ModernPdf& ModernPdf::ObjectStreamHeader(std::string header) {
+    header_ = std::move(header);
+    headerSet_ = true;
+    return *this;
+}
+ModernPdf& ModernPdf::Widths(std::string widths) {
+    widths_ = std::move(widths);
+    return *this;
+}
+ModernPdf& ModernPdf::StreamOf(int n, int stream) {
+    streamOf_[n] = stream;
+    return *this;
+}
+ModernPdf& ModernPdf::Hybrid(bool on) {
+    hybrid_ = on;
+    return *this;
+}
+ModernPdf& ModernPdf::Version(std::string version) {
+    version_ = std::move(version);
+    return *this;
+}
+
+int ModernPdf::ObjectStreamNumber() const {
+    return (objects_.empty() ? 0 : objects_.rbegin()->first) + 1;
+}
+int ModernPdf::XrefStreamNumber() const {
+    return ObjectStreamNumber() + 1;
+}
+
+std::string Deflated(const std::string& data) {
+    uLongf size = compressBound(data.size());
+    std::string out(size, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &size,
+             reinterpret_cast<const Bytef*>(data.data()), data.size());
+    out.resize(size);
+    return out;
+}
+
+namespace {
+
+struct Entry {
+    int type;
+    long second;
+    int third;
+};
+
+void PutField(std::string& row, long value, int width) {
+    for (int i = width - 1; i >= 0; --i)
+        row.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+std::string StreamObject(int n, const std::string& keys, const std::string& data) {
+    return std::to_string(n) + " 0 obj\n<<" + keys + "/Length " + std::to_string(data.size()) +
+           ">>\nstream\n" + data + "\nendstream\nendobj\n";
+}
+
+}  // namespace
+
+std::string ModernPdf::Build() const {
+    std::string out = "%PDF-" + version_ + "\n%\xE2\xE3\xCF\xD3\n";
+    std::map<int, Entry> entries;
+    entries[0] = {0, 0, 65535};
+    const int objectStream = ObjectStreamNumber();
+    std::string header, body;
+    int index = 0;
+    for (const auto& [n, object] : objects_) {
+        if (object.second) {
+            header += std::to_string(n) + " " + std::to_string(body.size()) + " ";
+            body += object.first + "\n";
+            const auto named = streamOf_.find(n);
+            entries[n] = {2, named == streamOf_.end() ? objectStream : named->second, index++};
+        } else {
+            entries[n] = {1, static_cast<long>(out.size()), 0};
+            out += std::to_string(n) + " 0 obj\n" + object.first + "\nendobj\n";
+        }
+    }
+    if (index > 0) {
+        if (headerSet_) header = header_ + " ";
+        entries[objectStream] = {1, static_cast<long>(out.size()), 0};
+        out += StreamObject(objectStream,
+                            "/Type/ObjStm/N " + std::to_string(index) + "/First " +
+                                std::to_string(header.size()) + "/Filter/FlateDecode" +
+                                objectStreamKeys_,
+                            Deflated(header + body));
+    }
+    const int xref = XrefStreamNumber();
+    const long xrefOffset = static_cast<long>(out.size());
+    entries[xref] = {1, xrefOffset, 0};
+
+    std::string rows, index_;
+    const int widths[3] = {1, 4, 2};
+    const int rowWidth = widths[0] + widths[1] + widths[2];
+    std::string previous(static_cast<std::size_t>(rowWidth), '\0');
+    int runStart = -1, last = -2;
+    auto closeRun = [&] {
+        if (runStart >= 0)
+            index_ += std::to_string(runStart) + " " + std::to_string(last - runStart + 1) + " ";
+    };
+    for (int n = 0; n <= xref; ++n) {
+        const auto found = entries.find(n);
+        if (found == entries.end() && split_) continue;
+        const Entry entry = found == entries.end() ? Entry{0, 0, 0} : found->second;
+        if (n != last + 1) {
+            closeRun();
+            runStart = n;
+        }
+        last = n;
+        std::string row;
+        PutField(row, entry.type, widths[0]);
+        PutField(row, entry.second, widths[1]);
+        PutField(row, entry.third, widths[2]);
+        if (predictor_) {
+            rows.push_back('\x02');  // "up": each byte less the one above it
+            for (int i = 0; i < rowWidth; ++i)
+                rows.push_back(static_cast<char>(row[static_cast<std::size_t>(i)] -
+                                                 previous[static_cast<std::size_t>(i)]));
+            previous = row;
+        } else {
+            rows += row;
+        }
+    }
+    closeRun();
+    std::string keys = "/Type/XRef/Size " + std::to_string(xref + 1) + "/W" +
+                       (widths_.empty() ? "[1 4 2]" : widths_) + "/Root 1 0 R/Filter/FlateDecode";
+    if (split_) keys += "/Index[" + index_ + "]";
+    if (predictor_)
+        keys += "/DecodeParms<</Predictor 12/Columns " + std::to_string(rowWidth) + ">>";
+    keys += trailerKeys_;
+    out += StreamObject(xref, keys, Deflated(rows));
+    if (hybrid_) {
+        // A classic table that lists only what stands in the file; its
+        // trailer points at the stream for the rest.
+        const long table = static_cast<long>(out.size());
+        out += "xref\n0 1\n0000000000 65535 f \n";
+        for (const auto& [n, entry] : entries) {
+            if (entry.type != 1 || n == xref) continue;
+            char line[32];
+            std::snprintf(line, sizeof line, "%010ld 00000 n \n", entry.second);
+            out += std::to_string(n) + " 1\n" + line;
+        }
+        out += "trailer\n<</Size " + std::to_string(xref + 1) + "/Root 1 0 R/XRefStm " +
+               std::to_string(xrefOffset) + trailerKeys_ + ">>\nstartxref\n" +
+               std::to_string(table) + "\n%%EOF\n";
+        return out;
+    }
+    out += "startxref\n" + std::to_string(xrefOffset) + "\n%%EOF\n";
+    return out;
+}
+
+std::string ModernPdf::WriteTo(const std::string& path) const {
+    std::ofstream(path, std::ios::binary) << Build();
+    return path;
+}
