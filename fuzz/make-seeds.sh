@@ -30,7 +30,12 @@ fi
 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-for file in "$corpus"/*.pdf; do
+# The modern (cross-reference and object streams) and damaged folders beside it.
+folders=("$corpus")
+for sibling in pdf-modern pdf-damaged; do
+  [ -d "$corpus/../$sibling" ] && folders+=("$corpus/../$sibling")
+done
+for file in $(for folder in "${folders[@]}"; do ls "$folder"/*.pdf 2>/dev/null; done); do
   [ -f "$file" ] || continue
   name="$(basename "$file")"
   size=$(stat -c %s "$file")
@@ -38,7 +43,10 @@ for file in "$corpus"/*.pdf; do
     cp "$file" "$out/$name"
   elif command -v qpdf >/dev/null 2>&1; then
     extract="$tmp/$name"
-    if qpdf --empty --pages "$file" 1 -- --object-streams=disable --force-version=1.4 \
+    # Modern files keep their object streams, so that those paths are seeded too.
+    streams=disable
+    case "$file" in */pdf-modern/*) streams=generate ;; esac
+    if qpdf --empty --pages "$file" 1 -- --object-streams=$streams \
          "$extract" >/dev/null 2>&1 || [ -s "$extract" ]; then
       if [ "$(stat -c %s "$extract")" -le "$limit" ]; then
         cp "$extract" "$out/first-page-$name"
