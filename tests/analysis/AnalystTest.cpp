@@ -426,3 +426,28 @@ TEST(LoadFromStream, ReloadingTheOwnStreamStartsAfresh) {
 }
 
 }  // namespace
+
+namespace {
+
+// A small file may number an object far beyond its size: the number is held
+// sparsely, not refused and not given a table of its own size.
+TEST(LoadFromFile, ReadsSparseNumbersInASmallFile) {
+    PdfFixture pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
+        .Object(2, "<</Type/Pages/Kids[70000 0 R 5000000 0 R]/Count 2>>")
+        .Object(70000, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 1 1]>>")
+        .Object(5000000, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 2 2]>>");
+    TPDFAnalyst analyst;
+    analyst.LoadFromFile(pdf.WriteTo(TempPath("sparse-numbers.pdf")));
+    EXPECT_FALSE(analyst.Repaired());
+    EXPECT_EQ(analyst.ObjectCount(), 5000001);
+    EXPECT_LE(analyst.DenseObjectCount(), 100000u);
+    TStringList pages;
+    analyst.GetPageList(&pages);
+    EXPECT_EQ(pages, (TStringList{"70000", "5000000"}));
+    std::string box;
+    analyst.GetMediaBox(5000000, box);
+    EXPECT_EQ(box, "[0 0 2 2]");
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Files written the way current producers write them, and damaged files:
+#  - the 20,000-page text benchmark rewritten with object streams and a
+#    cross-reference stream (qpdf --object-streams=generate): `delete 2-3`
+#    beside qpdf, and `info` beside `qpdf --show-npages`;
+#  - the 400 MB image document with its cross-reference table cut off, so
+#    that `info` rebuilds the table by reading the whole file: beside cp.
+# Wall time and peak memory from GNU time (bench/measure.py). Run by hand
+# after a release build:
+#   bash bench/modern/run.sh [build-dir]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=${1:-$root/build}
+cli=$build/src/cli/pdf-excisor-cli
+work=${BENCH_DIR:-/tmp/pdfex-bench}
+runs=${RUNS:-5}
+mkdir -p "$work"
+
+[ -f "$work/gs-text-20000.pdf" ] ||
+  gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dCompatibilityLevel=1.4 \
+    -dPages=20000 -sOutputFile="$work/gs-text-20000.pdf" "$root/bench/writer/text.ps"
+[ -f "$work/objstm-20000.pdf" ] ||
+  qpdf --object-streams=generate "$work/gs-text-20000.pdf" "$work/objstm-20000.pdf"
+[ -f "$work/image-400mb.pdf" ] ||
+  python3 "$root/samples/make_pdf.py" image "$work/image-400mb.pdf" 200 400
+if [ ! -f "$work/image-400mb-no-table.pdf" ]; then
+  # Everything up to the last table: the objects stay, the table is gone.
+  cut=$(grep -abo '^xref' "$work/image-400mb.pdf" | tail -1 | cut -d: -f1)
+  head -c "$cut" "$work/image-400mb.pdf" >"$work/image-400mb-no-table.pdf"
+fi
+
+out=$work/out.pdf
+in=$work/objstm-20000.pdf
+echo "== $(basename "$in") ($(du -h "$in" | cut -f1)), deleting pages 2-3"
+python3 "$root/bench/measure.py" --out "$out" --runs "$runs" -- \
+  pdf-excisor-cli "$cli" delete "$in" 2-3 -o "$out" --force --quiet --- \
+  "qpdf --empty --pages" qpdf --empty --pages "$in" 1,4-z -- "$out"
+echo "== $(basename "$in"): page count"
+python3 "$root/bench/measure.py" --runs "$runs" -- \
+  "pdf-excisor-cli info" "$cli" info "$in" --- \
+  "qpdf --show-npages" qpdf --show-npages "$in"
+
+in=$work/image-400mb-no-table.pdf
+echo "== $(basename "$in") ($(du -h "$in" | cut -f1)): rebuilding the table"
+python3 "$root/bench/measure.py" --out "$out" --runs "$runs" -- \
+  "pdf-excisor-cli info" "$cli" info "$in" --- \
+  cp cp "$in" "$out"
