@@ -1,8 +1,9 @@
 #pragma once
 // The main window: shows the path and page count of the open PDF file,
 // refuses encrypted and unreadable files with a line of text, opens files
-// from the open dialog or dropped on it (shortcuts resolved), runs the
-// deletion command, and remembers its screen position in the settings file.
+// from the open dialog (Ctrl+O), dropped on it or named at start (shortcuts
+// resolved), runs the deletion command (Ctrl+D), keeps the page previews of
+// the open file, and remembers its screen position in the settings file.
 
 #include <QString>
 #include <QStringList>
