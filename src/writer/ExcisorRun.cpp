@@ -40,12 +40,15 @@ bool TExcisorRun::WritePagesAndObjects(std::int32_t firstPage, std::int32_t last
     MarkRoles(keptPages);
     PagePlans.reserve(keptPages.size());
     for (const std::int32_t page : keptPages) PagePlans.push_back(PlanPage(page));
+    ExcludeDeletedAnnotations();
+    if (!Writer.PagesOnly) PlanDocument();
     BuildPrunedObjects();
 
     TransferTable = keptPages;
     KeptCount = keptPages.size();
     for (const std::int32_t page : keptPages) Known[page] = 1;
     for (const TPagePlan& plan : PagePlans) CollectPagePlan(plan);
+    CollectCatalogEntries();
     RemoveDuplicates();
     NumberTransferTable();
 

@@ -124,6 +124,22 @@ class TExcisorRun {
         const std::unordered_set<std::string>* Names = nullptr;
     };
 
+    // Where a destination leads.
+    enum class TTarget { None, Kept, Deleted };
+    // A named destination: its key as written (a string in the name tree, a
+    // name in the older dictionary) and its value.
+    struct TNamedDestination {
+        TPdfValue Key;
+        TPdfValue Value;
+        bool InTree = false;
+    };
+    // An outline item that stays, with the items below it that stay.
+    struct TOutlineNode {
+        std::int32_t Object = -1;
+        TPdfValue Dictionary;
+        std::vector<TOutlineNode> Children;
+    };
+
     // How a copy ends at the end of its text.
     enum class TCopyEnd { AtLastMark, ThroughEndobj };
     // What the two tokens after a number made of it.
@@ -174,7 +190,32 @@ class TExcisorRun {
     bool ApplyPlans(std::int32_t object, const std::vector<std::string>& prefix, TPdfValue& value);
     std::optional<TPdfValue> PrunedResources(const TPagePlan& plan);
 
+    // ---- What the kept pages carry (DocumentCarrier.cpp)
+    TTarget TargetOf(const TPdfValue& destination, int depth);
+    TTarget TargetOfAction(const TPdfValue* action);
+    TTarget TargetOfItem(const TPdfValue& dictionary);
+    void NoteDestinationNames(const TPdfValue& dictionary);
+    void NoteActionNames(const TPdfValue* action);
+    const TNamedDestination* NamedDestination(const std::string& name);
+    void LoadNamedDestinations();
+    void LoadNameTree(const TPdfValue* node, int depth, std::unordered_set<std::int32_t>& seen);
+    std::optional<TPdfValue> FilterAnnotations(const TPdfValue& annotations);
+    void ExcludeDeletedAnnotations();
+    void PlanDocument();
+    std::optional<TPdfValue> PlanOpenAction(const TPdfValue& catalog);
+    std::optional<TPdfValue> PlanOutline(const TPdfValue& catalog);
+    std::vector<TOutlineNode> PlanOutlineLevel(const TPdfValue* first, int depth,
+                                               std::unordered_set<std::int32_t>& seen);
+    std::int32_t LinkOutlineLevel(std::vector<TOutlineNode>& level, std::int32_t parent);
+    std::optional<TPdfValue> PlanPageLabels(const TPdfValue& catalog);
+    void LoadNumberTree(const TPdfValue* node, int depth, std::unordered_set<std::int32_t>& seen,
+                        std::vector<std::pair<std::int32_t, TPdfValue>>& entries);
+    std::optional<TPdfValue> PlanForm(const TPdfValue& catalog);
+    bool PlanField(std::int32_t n, int depth, std::unordered_set<std::int32_t>& visiting);
+    void PlanNames(const TPdfValue& catalog);
+
     // ---- Collection and renumbering (ObjectTransfer.cpp)
+    void CollectCatalogEntries();
     void CollectPagePlan(const TPagePlan& plan);
     void CollectRaw(std::string_view raw, std::vector<std::int32_t>& candidates);
     void CollectValue(const TPdfValue& value, std::vector<std::int32_t>& candidates);
@@ -207,9 +248,10 @@ class TExcisorRun {
     void WriteNumberLine(std::int64_t value, std::string_view tail);
 
     // ---- The frame (FrameWriter.cpp)
-    void WriteViewerPreferences();
-    void WritePageMode();
-    void WritePageLayout();
+    std::string ViewerPreferencesLine() const;
+    std::string PageModeLine() const;
+    std::string PageLayoutLine() const;
+    std::string OpenActionDestination() const;
     void WriteOpenAction();
     void WriteInfoObject();
     void WriteXRefTable();
@@ -239,6 +281,13 @@ class TExcisorRun {
     std::unordered_set<std::string> ScannedForms;    // form and context already read
     std::unordered_map<std::int32_t, std::vector<TPrunePlan>> PrunePlans;  // by object
     std::unordered_map<std::int32_t, TEditedObject> Edited;
+
+    std::unordered_set<std::int32_t> KeptAnnotations;
+    std::unordered_set<std::int32_t> KeptFields;
+    std::unordered_set<std::string> UsedDestinationNames;
+    std::optional<std::unordered_map<std::string, TNamedDestination>> NamedDestinations;
+    // What the catalog carries beyond the lines the Parts write, in order.
+    std::vector<std::pair<std::string, TPdfValue>> CatalogEntries;
 
     // Searches for "endstream" in the source: start -> the first one at or
     // after it (-1: none up to the end of the file).

@@ -22,10 +22,15 @@ void TExcisorRun::WriteCatalogAndPageTree() {
     WriteLine("/Pages 2 0 R");
     // The outline root is the next object written, by FinishDocument.
     if (Writer.PageBookmarks) WriteLine("/Outlines " + std::to_string(Table.Count + 1) + " 0 R");
-    WriteViewerPreferences();
-    WritePageMode();
-    WritePageLayout();
+    for (const std::string& line : {ViewerPreferencesLine(), PageModeLine(), PageLayoutLine()})
+        if (!line.empty()) WriteLine(line);
     WriteOpenAction();
+    // What the source's catalog carries for the kept pages follows.
+    for (const auto& [key, value] : CatalogEntries) {
+        Output.WriteText(key + " ");
+        WriteValue(value);
+        WriteLine("");
+    }
     WriteLine(">>");
     WriteLine("endobj");
 
@@ -43,14 +48,14 @@ void TExcisorRun::WriteCatalogAndPageTree() {
     WriteLine("endobj");
 }
 
-void TExcisorRun::WriteViewerPreferences() {
+std::string TExcisorRun::ViewerPreferencesLine() const {
     const TPDFDocView& view = Writer.DocView();
     const TPDFViewerPreferences& preferences = view.ViewerPreferences();
     const bool anyFlag = preferences.HideToolbar || preferences.HideMenubar ||
                          preferences.HideWindowUI || preferences.FitWindow ||
                          preferences.CenterWindow || preferences.DirectionR2L ||
                          preferences.DisplayDocTitle;
-    if (!anyFlag && view.PageMode != 4) return;
+    if (!anyFlag && view.PageMode != 4) return {};
     std::string line = "/ViewerPreferences <<";
     if (preferences.HideToolbar) line += " /HideToolbar true";
     if (preferences.HideMenubar) line += " /HideMenubar true";
@@ -63,39 +68,39 @@ void TExcisorRun::WriteViewerPreferences() {
         if (preferences.NonFullScreenPageMode == 2) line += " /NonFullScreenPageMode /UseOutlines";
         if (preferences.NonFullScreenPageMode == 3) line += " /NonFullScreenPageMode /UseThumbs";
     }
-    WriteLine(line + " >>");
+    return line + " >>";
 }
 
-void TExcisorRun::WritePageMode() {
+std::string TExcisorRun::PageModeLine() const {
     switch (Writer.DocView().PageMode) {
         case 2:
-            return WriteLine("/PageMode /UseOutlines");
+            return "/PageMode /UseOutlines";
         case 3:
-            return WriteLine("/PageMode /UseThumbs");
+            return "/PageMode /UseThumbs";
         case 4:
-            return WriteLine("/PageMode /FullScreen");
+            return "/PageMode /FullScreen";
         default:
-            return;
+            return {};
     }
 }
 
-void TExcisorRun::WritePageLayout() {
+std::string TExcisorRun::PageLayoutLine() const {
     switch (Writer.DocView().PageLayout) {
         case 1:
-            return WriteLine("/PageLayout /SinglePage");
+            return "/PageLayout /SinglePage";
         case 2:
-            return WriteLine("/PageLayout /OneColumn");
+            return "/PageLayout /OneColumn";
         case 3:
-            return WriteLine("/PageLayout /TwoColumnLeft");
+            return "/PageLayout /TwoColumnLeft";
         case 4:
-            return WriteLine("/PageLayout /TwoColumnRight");
+            return "/PageLayout /TwoColumnRight";
         default:
-            return;
+            return {};
     }
 }
 
-// The destination is always the first page object of the output.
-void TExcisorRun::WriteOpenAction() {
+// The view settings' destination after the page: empty when they give none.
+std::string TExcisorRun::OpenActionDestination() const {
     const TPDFOpenAction& action = Writer.DocView().OpenAction();
     std::string destination;
     switch (action.DestType) {
@@ -127,6 +132,12 @@ void TExcisorRun::WriteOpenAction() {
         default:
             break;
     }
+    return destination;
+}
+
+// The destination is always the first page object of the output.
+void TExcisorRun::WriteOpenAction() {
+    const std::string destination = OpenActionDestination();
     if (destination.empty()) return;
     const std::int32_t firstPage = TokenToIntDef(ItemAt(Writer.KidList_, 0), 0);
     WriteLine("/OpenAction [" + std::to_string(firstPage) + " 0 R " + destination);

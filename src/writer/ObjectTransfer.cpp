@@ -102,6 +102,12 @@ void TExcisorRun::CollectPagePlan(const TPagePlan& plan) {
     CollectCandidates(Candidates);
 }
 
+void TExcisorRun::CollectCatalogEntries() {
+    Candidates.clear();
+    for (const auto& entry : CatalogEntries) CollectValue(entry.second, Candidates);
+    CollectCandidates(Candidates);
+}
+
 void TExcisorRun::CollectRaw(std::string_view raw, std::vector<std::int32_t>& candidates) {
     TMemoryStream value(raw);
     AppendValueEnd(value);

@@ -195,7 +195,13 @@ void TExcisorRun::PlanPageEntries(const TSourceObject& page, std::int32_t n, TPa
             if (ownCropBox) plan.Others.push_back(TPageEntry{dictionary.Keys[i], cropBox->Value});
             continue;
         }
-        if (!value.Is(TPdfKind::Null)) plan.Others.push_back(TPageEntry{dictionary.Keys[i], value});
+        if (value.Is(TPdfKind::Null)) continue;
+        if (key == "/Annots") {
+            auto kept = FilterAnnotations(value);
+            plan.Others.push_back(TPageEntry{dictionary.Keys[i], kept ? std::move(*kept) : value});
+            continue;
+        }
+        plan.Others.push_back(TPageEntry{dictionary.Keys[i], value});
     }
     if (cropBox && !ownCropBox) plan.Others.push_back(TPageEntry{"/CropBox", cropBox->Value});
 }

@@ -132,4 +132,71 @@ TEST(Corpus, RewrittenByQpdf) {
     }
 }
 
+// The files whose pages carry annotations, outlines, forms or crop boxes,
+// made at least three pages long, without their second page: each
+// kept page keeps its annotations, link targets, fields, labels and boxes
+// (carried.py, pdfinfo -box) and renders as its source page, annotations
+// shown.
+TEST(Corpus, KeptPagesCarryWhatTheirSourcesShow) {
+    if (CorpusDir().empty()) GTEST_SKIP() << "no corpus";
+    std::string listing;
+    RunCommand("awk -F'\\t' 'NR > 1 && $10 != \"-\" { print \"pdf-modern/\" $1 }' '" + CorpusDir() +
+                   "/pdf-modern/MANIFEST.tsv'",
+               &listing);
+    listing += "pdf/quartz-14p-pagetree-incremental-annot.pdf\n";
+    std::size_t start = 0;
+    int checked = 0;
+    for (std::size_t end; (end = listing.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string name = listing.substr(start, end - start);
+        const std::string original = CorpusDir() + "/" + name;
+        const std::string source = TempPath("carry-source.pdf");
+        std::string pages;
+        RunCommand("qpdf --show-npages '" + original + "' 2>/dev/null", &pages);
+        const int count = std::stoi("0" + pages);
+        const std::string range = count == 1 ? "1,1,1" : count == 2 ? "1-z,1" : "1-z";
+        RunCommand("qpdf --warning-exit-0 '" + original + "' --pages '" + original + "' " + range +
+                   " -- '" + source + "' 2>/dev/null");
+        TPDFAnalyst analyst;
+        try {
+            analyst.LoadFromFile(source);
+        } catch (const std::exception&) {
+            continue;  // refused: the reader's own tests cover that
+        }
+        const std::string output = TempPath("carry-out.pdf");
+        RunDeletion(analyst, output, 2, 2, nullptr, nullptr);
+        ++checked;
+        std::string report;
+        if (QpdfCheck(source) == 0) {
+            EXPECT_EQ(QpdfCheck(output, &report), 0) << name << report;
+        }
+        EXPECT_EQ(RunCommand("python3 '" + std::string(PDFEX_TEST_SOURCE_DIR) + "/carried.py' '" +
+                                 source + "' '" + output + "' 2 2",
+                             &report),
+                  0)
+            << name << "\n"
+            << report;
+        for (const auto& [kept, from] : {std::pair{1, 1}, {2, 3}}) {
+            const std::string k = std::to_string(kept), f = std::to_string(from);
+            std::string boxes, sourceBoxes;
+            RunCommand("pdfinfo -box -f " + k + " -l " + k + " '" + output +
+                           "' | grep Box | sed 's/^Page *[0-9]* *//'",
+                       &boxes);
+            RunCommand("pdfinfo -box -f " + f + " -l " + f + " '" + source +
+                           "' | grep Box | sed 's/^Page *[0-9]* *//'",
+                       &sourceBoxes);
+            EXPECT_EQ(boxes, sourceBoxes) << name << " page " << from;
+            std::string image, sourceImage;
+            RunCommand("pdftoppm -cropbox -r 30 -f " + k + " -l " + k + " -singlefile '" + output +
+                           "' 2>/dev/null",
+                       &image);
+            RunCommand("pdftoppm -cropbox -r 30 -f " + f + " -l " + f + " -singlefile '" + source +
+                           "' 2>/dev/null",
+                       &sourceImage);
+            EXPECT_FALSE(image.empty()) << name << " page " << from;
+            EXPECT_TRUE(image == sourceImage) << name << " page " << from;
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
 }  // namespace

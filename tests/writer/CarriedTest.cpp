@@ -1,0 +1,176 @@
+// What the kept pages carry: every entry of the page, annotations and links,
+// form fields, the outline, page labels, named destinations, layers and the
+// catalog entries that concern them; links, items and fields of deleted
+// pages are left out. Checked with qpdf --json (tests/writer/carried.py),
+// pdfinfo and the written bytes.
+
+#include <gtest/gtest.h>
+
+#include "WriterTestSupport.h"
+#include "analysis/PDFAnalyst.h"
+#include "writer/PDFExcisor.h"
+
+namespace {
+
+std::string Stream(const std::string& dictionary, const std::string& data) {
+    return "<<" + dictionary + "/Length " + std::to_string(data.size()) + ">>\nstream\n" + data +
+           "\nendstream";
+}
+
+std::string Content(const std::string& text) {
+    return Stream("", "BT /F1 14 Tf 20 100 Td (" + text + ") Tj ET");
+}
+
+// Four pages. Page 1 links to page 2 (deleted; the link has a pop-up), to
+// page 3 by a named destination, and has a note with a pop-up. Page 2 has a
+// form field and a note of its own. Page 3 has a filled-in field and its own
+// crop box; page 4 links back to page 1 by an action and inherits the
+// node's crop box. The catalog has an outline, labels, names, a form, a
+// layer, metadata, a language, a page mode and an open action on page 2.
+PdfFixture CarriedDocument() {
+    PdfFixture pdf;
+    pdf.Object(1,
+               "<</Type/Catalog/Pages 2 0 R/Outlines 30 0 R/PageLabels<</Nums[0<</S/r>>2<</S/D"
+               "/P(A-)/St 5>>]>>/Names<</Dests 40 0 R/EmbeddedFiles<</Names[(a.txt)45 0 R]>>>>"
+               "/AcroForm<</Fields[50 0 R 51 0 R]/DR<</Font<</Helv 9 0 R>>>>/DA(/Helv 0 Tf 0 g)"
+               "/NeedAppearances true/XFA 55 0 R>>/OCProperties<</OCGs[60 0 R]/D<</OFF[60 0 R]"
+               "/Order[60 0 R]>>>>/Metadata 61 0 R/Lang(en-US)/PageMode/UseOutlines"
+               "/OpenAction[4 0 R/Fit]>>")
+        .Object(2,
+                "<</Type/Pages/Kids[3 0 R 4 0 R 5 0 R 6 0 R]/Count 4/MediaBox[0 0 200 200]"
+                "/CropBox[5 5 195 195]/Resources<</Font<</F1 9 0 R>>>>>>")
+        .Object(3,
+                "<</Type/Page/Parent 2 0 R/Contents 11 0 R/Annots[20 0 R 21 0 R 22 0 R 23 0 R"
+                " 24 0 R]/Thumb 29 0 R/StructParents 0>>")
+        .Object(4, "<</Type/Page/Parent 2 0 R/Contents 12 0 R/Annots[25 0 R 52 0 R]>>")
+        .Object(5,
+                "<</Type/Page/Parent 2 0 R/Contents 13 0 R/Annots[53 0 R]"
+                "/CropBox[10 10 190 190]/UserUnit 1>>")
+        .Object(6, "<</Type/Page/Parent 2 0 R/Contents 14 0 R/Annots[26 0 R]>>")
+        .Object(9, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>")
+        .Object(11, Content("Page one"))
+        .Object(12, Content("Page two"))
+        .Object(13, Content("Page three"))
+        .Object(14, Content("Page four"))
+        .Object(20, "<</Type/Annot/Subtype/Link/Rect[0 0 10 10]/Dest[4 0 R/Fit]/Popup 27 0 R>>")
+        .Object(21, "<</Type/Annot/Subtype/Link/Rect[0 10 10 20]/Dest(Chap3)>>")
+        .Object(22,
+                "<</Type/Annot/Subtype/Text/Rect[0 20 10 30]/Contents(kept note)"
+                "/Popup 28 0 R/P 3 0 R>>")
+        .Object(23, "<</Type/Annot/Subtype/Popup/Rect[0 40 10 50]/Parent 20 0 R>>")
+        .Object(24,
+                "<</Type/Annot/Subtype/Link/Rect[0 50 10 60]"
+                "/A<</S/URI/URI(https://example.org/)>>>>")
+        .Object(25, "<</Type/Annot/Subtype/Text/Rect[0 0 10 10]/Contents(DELETEDNOTE)/P 4 0 R>>")
+        .Object(26,
+                "<</Type/Annot/Subtype/Link/Rect[0 0 10 10]"
+                "/A<</S/GoTo/D[3 0 R/XYZ 0 0 0]>>>>")
+        .Object(27, "<</Type/Annot/Subtype/Popup/Rect[0 60 10 70]/Parent 20 0 R>>")
+        .Object(28, "<</Type/Annot/Subtype/Popup/Rect[0 70 10 80]/Parent 22 0 R>>")
+        .Object(29, Stream("/Width 1/Height 1/BitsPerComponent 8/ColorSpace/DeviceGray", "t"))
+        .Object(30, "<</Type/Outlines/First 31 0 R/Last 35 0 R/Count 5>>")
+        .Object(31, "<</Title(One)/Parent 30 0 R/Next 32 0 R/Dest[3 0 R/Fit]>>")
+        .Object(32, "<</Title(Two)/Parent 30 0 R/Prev 31 0 R/Next 33 0 R/Dest(Chap2)>>")
+        .Object(33,
+                "<</Title(Parent)/Parent 30 0 R/Prev 32 0 R/Next 35 0 R/First 34 0 R/Last 34 0 R"
+                "/Count 1/A<</S/GoTo/D[4 0 R/Fit]>>/SE 62 0 R>>")
+        .Object(34, "<</Title(Three)/Parent 33 0 R/Dest[5 0 R/Fit]>>")
+        .Object(35,
+                "<</Title(Web)/Parent 30 0 R/Prev 33 0 R/A<</S/URI/URI(https://example.org/)>>>>")
+        .Object(40, "<</Names[(Chap2)[4 0 R/Fit](Chap3)[5 0 R/Fit](Unused)[3 0 R/Fit]]>>")
+        .Object(45, "<</Type/Filespec/F(a.txt)/EF<</F 46 0 R>>>>")
+        .Object(46, Stream("/Type/EmbeddedFile", "attached"))
+        .Object(50, "<</FT/Tx/T(secret)/V(SECRETVALUE)/Kids[52 0 R]>>")
+        .Object(51, "<</FT/Tx/T(name)/V(Alice)/Kids[53 0 R 54 0 R]>>")
+        .Object(52, "<</Type/Annot/Subtype/Widget/Rect[0 0 50 20]/Parent 50 0 R/P 4 0 R>>")
+        .Object(53,
+                "<</Type/Annot/Subtype/Widget/Rect[20 20 120 40]/Parent 51 0 R/P 5 0 R"
+                "/AP<</N 56 0 R>>>>")
+        .Object(54, "<</Type/Annot/Subtype/Widget/Rect[0 0 50 20]/Parent 51 0 R/P 4 0 R>>")
+        .Object(55, Stream("", "<xdp:xdp>SECRETXFA</xdp:xdp>"))
+        .Object(56, Stream("/Subtype/Form/BBox[0 0 100 20]/Resources<</Font<</Helv 9 0 R>>>>",
+                           "BT /Helv 10 Tf 2 5 Td (Alice) Tj ET"))
+        .Object(60, "<</Type/OCG/Name(Layer)>>")
+        .Object(61, Stream("/Type/Metadata/Subtype/XML", "<x:xmpmeta/>"))
+        .Object(62, "<</Type/StructElem/S/P/Alt(STRUCTURE)>>");
+    return pdf;
+}
+
+std::string Catalog(const std::string& file) {
+    const auto start = file.find("\n1 0 obj\n") + 1;
+    return file.substr(start, file.find("endobj\n", start) - start);
+}
+
+std::string CropBox(const std::string& path, int page) {
+    std::string report;
+    RunCommand("pdfinfo -box -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
+                   path + "' 2>/dev/null | grep CropBox",
+               &report);
+    return report.substr(report.find(':') + 1);
+}
+
+TEST(Carried, KeptPagesKeepWhatBelongsToThem) {
+    const std::string source = CarriedDocument().WriteTo(TempPath("carried.pdf"));
+    const std::string outputPath = TempPath("carried-out.pdf");
+    const std::string output = DeletePages(source, outputPath, 2, 2);
+    std::string report;
+    EXPECT_EQ(QpdfCheck(outputPath, &report), 0) << report;
+    EXPECT_EQ(RunCommand("python3 '" + std::string(PDFEX_TEST_SOURCE_DIR) + "/carried.py' '" +
+                             source + "' '" + outputPath + "' 2 2",
+                         &report),
+              0)
+        << report;
+
+    // Nothing of page 2: its note, its field and value, the name that led
+    // there, the open action on it; nor the form's whole-document XFA, the
+    // structure tree or an unused name.
+    for (const char* gone : {"DELETEDNOTE", "SECRETVALUE", "SECRETXFA", "(secret)", "Chap2",
+                             "Unused", "STRUCTURE", "/OpenAction", "/StructParents", "/XFA"})
+        EXPECT_EQ(output.find(gone), std::string::npos) << gone;
+    for (const char* kept : {"(Alice)", "(kept note)", "Chap3", "(a.txt)", "attached",
+                             "/OCProperties", "/Lang (en-US)", "/PageMode /UseOutlines",
+                             "/Metadata", "/NeedAppearances true", "/Thumb", "/UserUnit 1"})
+        EXPECT_NE(output.find(kept), std::string::npos) << kept;
+    // The catalog keeps the Parts' lines first.
+    EXPECT_EQ(Catalog(output).rfind("1 0 obj\n<<\n/Type /Catalog\n/Pages 2 0 R\n/Outlines ", 0),
+              0u);
+    EXPECT_EQ(CropBox(outputPath, 1), CropBox(source, 1));
+    EXPECT_EQ(CropBox(outputPath, 2), CropBox(source, 3));
+    EXPECT_EQ(CropBox(outputPath, 3), CropBox(source, 4));
+    EXPECT_NE(CropBox(outputPath, 2), CropBox(outputPath, 3));
+}
+
+TEST(Carried, PagesOnlyWritesTheBarePages) {
+    const std::string source = CarriedDocument().WriteTo(TempPath("bare.pdf"));
+    TDeletionOptions options;
+    options.PagesOnly = true;
+    const std::string outputPath = TempPath("bare-out.pdf");
+    const std::string output = DeletePages(source, outputPath, 2, 2, options);
+    EXPECT_EQ(Catalog(output), "1 0 obj\n<<\n/Type /Catalog\n/Pages 2 0 R\n>>\n");
+    EXPECT_NE(output.find("3 0 obj\n<<\n/Type /Page\n/Parent 2 0 R\n/MediaBox [0 0 200 200]\n"
+                          "/Resources <</Font<</F1 6 0 R>>>>\n/Contents 7 0 R\n/Rotate 0\n>>\n"),
+              std::string::npos)
+        << output;
+    for (const char* gone : {"/Annots", "DELETEDNOTE", "SECRETVALUE", "Alice", "/CropBox"})
+        EXPECT_EQ(output.find(gone), std::string::npos) << gone;
+    EXPECT_EQ(QpdfCheck(outputPath), 0);
+}
+
+TEST(Carried, OutlineAndLabelsFollowTheKeptPages) {
+    // Deleting page 1 removes the item "One"; page labels start at ii.
+    const std::string source = CarriedDocument().WriteTo(TempPath("outline.pdf"));
+    const std::string outputPath = TempPath("outline-out.pdf");
+    DeletePages(source, outputPath, 1, 1);
+    std::string report;
+    EXPECT_EQ(RunCommand("python3 '" + std::string(PDFEX_TEST_SOURCE_DIR) + "/carried.py' '" +
+                             source + "' '" + outputPath + "' 1 1",
+                         &report),
+              0)
+        << report;
+    std::string labels;
+    RunCommand("qpdf --json --json-key=pagelabels '" + outputPath + "'", &labels);
+    EXPECT_NE(labels.find("\"/St\": 2"), std::string::npos) << labels;
+    EXPECT_EQ(QpdfCheck(outputPath), 0);
+}
+
+}  // namespace
