@@ -1,11 +1,14 @@
 #include "records/PDFInfo.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 
+#include "analysis/PDFModel.h"
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
 #include "text/PDFCode.h"
@@ -244,6 +247,8 @@ void TPDFDocInfo::Assign(const TPersistent& Source) {
     SetValues(source->Title_, source->Subject_, source->Author_, source->Keywords_,
               source->Creator_, source->Producer_, source->CreationDate_, source->ModDate_,
               source->Trapped_);
+    SourceEntries_ = source->SourceEntries_;
+    Loaded_ = source->Loaded_;
 }
 
 void TPDFDocInfo::SetValues(const std::string& Title, const std::string& Subject,
@@ -298,6 +303,180 @@ void TPDFDocInfo::LoadFromAnalyst(TPDFAnalyst* Analyst, bool AllowLocalText) {
     TInfoScanner(*Analyst, AllowLocalText).Scan(*object, values);
     SetValues(values.Title, values.Subject, values.Author, values.Keywords, values.Creator,
               values.Producer, values.CreationDate, values.ModDate, values.Trapped);
+    Loaded_ = Fields();
+    LoadSourceEntries(*Analyst, object->Text());
+}
+
+TPDFDocInfo::TFields TPDFDocInfo::Fields() const {
+    return TFields{Title_,    Subject_,      Author_,  Keywords_, Creator_,
+                   Producer_, CreationDate_, ModDate_, Trapped_};
+}
+
+namespace {
+
+bool HoldsReference(const TPdfValue& value) {
+    if (value.IsReference()) return true;
+    for (const TPdfValue& item : value.Items)
+        if (HoldsReference(item)) return true;
+    return false;
+}
+
+// The value of object n as written, when it holds no reference itself.
+std::optional<std::string> ReferencedValue(TPDFAnalyst& analyst, std::int32_t n) {
+    if (!analyst.HasObjectData(n)) return std::nullopt;
+    try {
+        const std::string text = analyst.GetObjectStream(n)->Text();
+        TPdfParser parser(text);
+        parser.SkipObjectHeader();
+        TPdfValue value;
+        if (parser.Next(value) != TPdfParser::TStep::Value || HoldsReference(value))
+            return std::nullopt;
+        return text.substr(value.Start, value.End - value.Start);
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+// Every key of the dictionary with its value as written; a key given twice
+// keeps its last value (the one the fields were read from) at its first
+// place. A value that refers to other objects is left out, and a reference
+// is followed one level.
+void TPDFDocInfo::LoadSourceEntries(TPDFAnalyst& Analyst, const std::string& object) {
+    SourceEntries_.clear();
+    TPdfParser parser(object);
+    parser.SkipObjectHeader();
+    TPdfValue dictionary;
+    if (parser.Next(dictionary) != TPdfParser::TStep::Value || !dictionary.IsDictionary()) return;
+    for (std::size_t i = 0; i < dictionary.Keys.size(); ++i) {
+        const TPdfValue& value = dictionary.Items[i];
+        std::optional<std::string> text;
+        if (value.IsReference())
+            text = ReferencedValue(Analyst, value.Number);
+        else if (!HoldsReference(value))
+            text = object.substr(value.Start, value.End - value.Start);
+        const std::string key = DecodeName(dictionary.Keys[i]);
+        auto known =
+            std::find_if(SourceEntries_.begin(), SourceEntries_.end(),
+                         [&](const TPDFInfoEntry& entry) { return DecodeName(entry.Key) == key; });
+        if (!text) {
+            if (known != SourceEntries_.end()) SourceEntries_.erase(known);
+        } else if (known != SourceEntries_.end()) {
+            known->Value = *text;
+        } else {
+            SourceEntries_.push_back(TPDFInfoEntry{dictionary.Keys[i], *text});
+        }
+    }
+}
+
+namespace {
+
+// PDFDocEncoding where it differs from Latin-1.
+constexpr char16_t kDocEncodingLow[8] = {0x02D8, 0x02C7, 0x02C6, 0x02D9,
+                                         0x02DD, 0x02DB, 0x02DA, 0x02DC};
+constexpr char16_t kDocEncodingHigh[33] = {
+    0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044, 0x2039, 0x203A, 0x2212,
+    0x2030, 0x201E, 0x201C, 0x201D, 0x2018, 0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141,
+    0x0152, 0x0160, 0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E, 0xFFFD, 0x20AC};
+
+std::u16string FromUtf8(std::string_view bytes) {
+    std::u16string units;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (int k = 1; k < length && i + k < bytes.size(); ++k)
+            code = (code << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+        i += length;
+        if (code >= 0x10000) {
+            units.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+            units.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+        } else {
+            units.push_back(static_cast<char16_t>(code));
+        }
+    }
+    return units;
+}
+
+// What a reader shows for a value as written: a string's characters (UTF-16
+// behind its mark, UTF-8 behind its mark, else PDFDocEncoding); anything
+// else as its text.
+std::u16string ShownText(std::string_view written) {
+    TPdfParser parser(written);
+    TPdfValue value;
+    const bool isString =
+        parser.Next(value) == TPdfParser::TStep::Value && value.Is(TPdfKind::String);
+    const std::string bytes = isString ? DecodeStringBytes(value.Text) : std::string(written);
+    std::u16string units;
+    if (isString && bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') {
+        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
+            units.push_back(static_cast<char16_t>((static_cast<unsigned char>(bytes[i]) << 8) |
+                                                  static_cast<unsigned char>(bytes[i + 1])));
+        return units;
+    }
+    if (isString && bytes.rfind("\xEF\xBB\xBF", 0) == 0) return FromUtf8(bytes.substr(3));
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (isString && byte >= 0x18 && byte <= 0x1F)
+            units.push_back(kDocEncodingLow[byte - 0x18]);
+        else if (isString && byte >= 0x80 && byte <= 0xA0)
+            units.push_back(kDocEncodingHigh[byte - 0x80]);
+        else
+            units.push_back(byte);
+    }
+    return units;
+}
+
+}  // namespace
+
+std::vector<std::string> TPDFDocInfo::DictionaryLines(bool sourceEntries) const {
+    const TFields now = Fields();
+    auto written = [&](std::string_view key) -> const std::string* {
+        if (!sourceEntries) return nullptr;
+        for (const TPDFInfoEntry& entry : SourceEntries_)
+            if (NameEquals(entry.Key, key)) return &entry.Value;
+        return nullptr;
+    };
+    std::vector<std::string> lines;
+    // `encoded` is the field's value as the writer writes it; `loaded` is
+    // what the field held once read from the source.
+    auto add = [&](std::string_view key, const std::string& value, const std::string& loaded,
+                   const std::string& encoded) {
+        const std::string* source = written(key);
+        if (source != nullptr && value == loaded &&
+            (loaded.empty() || ShownText(*source) != ShownText(encoded))) {
+            lines.push_back(std::string(key) + " " + *source);
+        } else if (!value.empty()) {
+            lines.push_back(std::string(key) + " " + encoded);
+        }
+    };
+    const std::tuple<std::string_view, const std::string&, const std::string&> texts[] = {
+        {"/Producer", now.Producer, Loaded_.Producer},
+        {"/Creator", now.Creator, Loaded_.Creator},
+        {"/Author", now.Author, Loaded_.Author},
+        {"/Title", now.Title, Loaded_.Title},
+        {"/Subject", now.Subject, Loaded_.Subject},
+        {"/Keywords", now.Keywords, Loaded_.Keywords},
+    };
+    for (const auto& [key, value, loaded] : texts)
+        add(key, value, loaded, "(" + EncodeTextString(value) + ")");
+    add("/CreationDate", now.CreationDate, Loaded_.CreationDate, "(D:" + now.CreationDate + ")");
+    add("/ModDate", now.ModDate, Loaded_.ModDate, "(D:" + now.ModDate + ")");
+    if (const std::string* trapped = written("/Trapped"); trapped && now.Trapped == Loaded_.Trapped)
+        lines.push_back("/Trapped " + *trapped);
+    else if (now.Trapped)
+        lines.push_back("/Trapped /True");
+    if (!sourceEntries) return lines;
+    static constexpr std::string_view kFields[] = {"/Producer",     "/Creator", "/Author",
+                                                   "/Title",        "/Subject", "/Keywords",
+                                                   "/CreationDate", "/ModDate", "/Trapped"};
+    for (const TPDFInfoEntry& entry : SourceEntries_) {
+        const std::string key = DecodeName(entry.Key);
+        if (std::find(std::begin(kFields), std::end(kFields), key) == std::end(kFields))
+            lines.push_back(entry.Key + " " + entry.Value);
+    }
+    return lines;
 }
 
 std::string NowDateText() {

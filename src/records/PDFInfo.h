@@ -4,10 +4,19 @@
 // into the output's.
 
 #include <string>
+#include <vector>
 
 #include "analysis/PDFAnalyst.h"
 #include "platform/Persistent.h"
 #include "platform/Streams.h"
+
+// One entry of the source's information dictionary: its key and its value
+// as written there (for a value given by reference, the value of the object
+// it names).
+struct TPDFInfoEntry {
+    std::string Key;
+    std::string Value;
+};
 
 // Texts are local text (CP932 bytes). Dates are kept as text in the compact
 // form "yyyymmddhhmmss" plus an optional zone such as "+09'00'" or "Z",
@@ -47,7 +56,29 @@ class TPDFDocInfo : public TPersistent {
     const std::string& ModDate() const { return ModDate_; }
     bool Trapped() const { return Trapped_; }
 
+    // The lines of the information dictionary for these values: the fields
+    // in the order Producer, Creator, Author, Title, Subject, Keywords,
+    // CreationDate, ModDate, Trapped, each written as local text encoded.
+    // With `sourceEntries`, the dictionary reads as the source's did: a
+    // field still holding the value loaded from the source is written from
+    // the source's own bytes where encoding the local text again would
+    // change what a reader shows (characters the code page lacks, a
+    // PDFDocEncoding value, a date too short to store), and the source's
+    // other keys follow in their order.
+    std::vector<std::string> DictionaryLines(bool sourceEntries) const;
+
   private:
+    struct TFields {
+        std::string Title, Subject, Author, Keywords, Creator, Producer, CreationDate, ModDate;
+        bool Trapped = false;
+    };
+    TFields Fields() const;
+    void LoadSourceEntries(TPDFAnalyst& Analyst, const std::string& object);
+
+    // What LoadFromAnalyst found, kept through Assign.
+    std::vector<TPDFInfoEntry> SourceEntries_;
+    TFields Loaded_;
+
     std::string Title_;
     std::string Subject_;
     std::string Author_;

@@ -159,19 +159,10 @@ void TExcisorRun::FinishDocument() {
 }
 
 void TExcisorRun::WriteInfoObject() {
-    const TPDFDocInfo& info = Writer.DocInfo();
     Table.BeginObject(Output);
     WriteLine("<<");
-    const std::pair<const char*, const std::string*> texts[] = {
-        {"/Producer", &info.Producer()}, {"/Creator", &info.Creator()},
-        {"/Author", &info.Author()},     {"/Title", &info.Title()},
-        {"/Subject", &info.Subject()},   {"/Keywords", &info.Keywords()},
-    };
-    for (const auto& [key, text] : texts)
-        if (!text->empty()) WriteLine(std::string(key) + " (" + EncodeTextString(*text) + ")");
-    if (!info.CreationDate().empty()) WriteLine("/CreationDate (D:" + info.CreationDate() + ")");
-    if (!info.ModDate().empty()) WriteLine("/ModDate (D:" + info.ModDate() + ")");
-    if (info.Trapped()) WriteLine("/Trapped /True");
+    for (const std::string& line : Writer.DocInfo().DictionaryLines(!Writer.PagesOnly))
+        WriteLine(line);
     WriteLine(">>");
     Table.EndObject(Output);
 }

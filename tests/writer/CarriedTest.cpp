@@ -8,6 +8,8 @@
 
 #include "WriterTestSupport.h"
 #include "analysis/PDFAnalyst.h"
+#include "records/PDFInfo.h"
+#include "text/PDFCode.h"
 #include "writer/PDFExcisor.h"
 
 namespace {
@@ -171,6 +173,77 @@ TEST(Carried, OutlineAndLabelsFollowTheKeptPages) {
     RunCommand("qpdf --json --json-key=pagelabels '" + outputPath + "'", &labels);
     EXPECT_NE(labels.find("\"/St\": 2"), std::string::npos) << labels;
     EXPECT_EQ(QpdfCheck(outputPath), 0);
+}
+
+// The information dictionary as pdfinfo and qpdf read it.
+std::string InfoReport(const std::string& path) {
+    std::string info, json;
+    RunCommand("pdfinfo -isodates '" + path +
+                   "' | grep -v -E '^(Pages|File size|Page size|"
+                   "PDF version|Optimized|Page rot|Tagged|UserProperties|Suspects|Form|JavaScript|"
+                   "Encrypted)'",
+               &info);
+    RunCommand(
+        "qpdf --json --json-key=qpdf '" + path +
+            "' | python3 -c \"import json,sys; d=json.load(sys.stdin)['qpdf'][1];"
+            " v=lambda x: d['obj:'+x]['value'] if str(x).endswith(' R') else x;"
+            " print(sorted((k, v(x)) for k, x in v(d['trailer']['value']['/Info']).items()))\"",
+        &json);
+    return info + json;
+}
+
+TEST(Carried, InformationReadsAsTheSources) {
+    struct Case {
+        const char* name;
+        const char* info;
+    };
+    const Case cases[] = {
+        // "Café ✓ € ü" in UTF-16: the code page lacks all four.
+        {"characters the code page lacks",
+         "<</Title<FEFF0043006100660065002000E9002027130020 20AC002000FC>/Author(Ann)>>"},
+        // "Renée" in PDFDocEncoding; a dash and a bullet of that encoding.
+        {"PDFDocEncoding", "<</Title(Ren\351e)/Subject(a \204 b \200)>>"},
+        {"keys beyond the nine and other values",
+         "<</Custom(value)/Company<48656C6C6F>/Count 3/Flag true/Trapped/False"
+         "/ModDate(D:2024)/Keywords 15 0 R>>"},
+        {"a key given twice", "<</Title(first)/Title(second)>>"},
+    };
+    for (const Case& c : cases) {
+        PdfFixture pdf = FivePages();
+        pdf.Object(14, c.info)
+            .Object(15, "(by reference \\(x\\))")
+            .Trailer("/Size 16 /Root 1 0 R /Info 14 0 R");
+        const std::string source = pdf.WriteTo(TempPath("info.pdf"));
+        const std::string output = TempPath("info-out.pdf");
+        DeletePages(source, output, 2, 3);
+        EXPECT_EQ(InfoReport(output), InfoReport(source)) << c.name;
+        EXPECT_EQ(QpdfCheck(output), 0) << c.name;
+    }
+}
+
+TEST(Carried, InformationTheCallerSetsWins) {
+    PdfFixture pdf = FivePages();
+    pdf.Object(14, "<</Title<FEFF00E90020263A>/Author(Ren\351e)/Custom(kept)>>")
+        .Trailer("/Size 15 /Root 1 0 R /Info 14 0 R");
+    TPDFAnalyst analyst;
+    analyst.LoadFromFile(pdf.WriteTo(TempPath("caller.pdf")));
+    TPDFDocInfo info;
+    info.LoadFromAnalyst(&analyst, true);
+    info.SetValues("New title", info.Subject(), info.Author(), info.Keywords(), info.Creator(),
+                   info.Producer(), info.CreationDate(), info.ModDate(), info.Trapped());
+    for (const bool pagesOnly : {false, true}) {
+        TPDFExcisor writer;
+        writer.DocInfo().Assign(info);
+        writer.PagesOnly = pagesOnly;
+        const std::string output = TempPath("caller-out.pdf");
+        writer.Execute(analyst, output, 1, 1, nullptr, nullptr);
+        const std::string bytes = ReadFileBytes(output);
+        EXPECT_NE(bytes.find("/Title (" + EncodeTextString("New title") + ")"), std::string::npos);
+        // Left as loaded: the source's bytes, and its other keys, unless
+        // only the bare pages are written.
+        EXPECT_EQ(bytes.find("/Author (Ren\351e)") != std::string::npos, !pagesOnly);
+        EXPECT_EQ(bytes.find("/Custom (kept)") != std::string::npos, !pagesOnly);
+    }
 }
 
 }  // namespace

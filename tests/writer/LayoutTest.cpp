@@ -245,7 +245,9 @@ TEST(Layout, InformationDictionaryIsTheLastObject) {
                              EncodeTextString("C") + ")\n/Author (" + EncodeTextString("A (x)") +
                              ")\n/Title (" + EncodeTextString("T") + ")\n/Subject (" +
                              EncodeTextString("S") + ")\n/Keywords (" + EncodeTextString("K") +
-                             ")\n/CreationDate (D:20240102030405+09'00')\n/Trapped /True\n>>\n"
+                             ")\n/CreationDate (D:20240102030405+09'00')\n"
+                             // Too short for the record, written as the source has it.
+                             "/ModDate (D:20240102)\n/Trapped /True\n>>\n"
                              "endobj\nxref\n";
     EXPECT_NE(output.find(info), std::string::npos) << output;
     EXPECT_EQ(QpdfCheck(TempPath("info-out.pdf")), 0);
