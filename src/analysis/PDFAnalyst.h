@@ -179,6 +179,8 @@ class TPDFAnalyst : public TPersistent {
     std::unique_ptr<TStream> Stream_;
     TXrefTable Table_;
     std::unique_ptr<TObjectStreamCache> ObjectStreams_;
+    static constexpr std::size_t kPackedObjectsKept = 4096;
+    std::unordered_map<std::int32_t, std::shared_ptr<TStream>> PackedObjects_;
     std::int64_t HeaderOffset_ = 0;
     std::string Version_;
     std::string FileName_;

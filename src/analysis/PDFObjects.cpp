@@ -128,6 +128,9 @@ TObjectBytes TPDFAnalyst::LocateObject(std::int32_t n) {
     const TXrefEntry& entry = Table_.At(n);
     if (entry.Kind == TXrefEntry::TKind::InFile) return {Stream_.get(), entry.Value, nullptr};
 
+    const auto known = PackedObjects_.find(n);
+    if (known != PackedObjects_.end()) return {known->second.get(), 0, known->second};
+
     // Only an object kept in the file can hold an object stream.
     const std::int32_t streamNumber = static_cast<std::int32_t>(entry.Value);
     const std::int32_t index = entry.Index;
@@ -151,9 +154,13 @@ TObjectBytes TPDFAnalyst::LocateObject(std::int32_t n) {
                 static_cast<std::size_t>(end - begin));
     text += "\nendobj\n";
     auto memory = std::make_shared<TMemoryStream>(text);
-    TObjectBytes located{memory.get(), 0, nullptr};
-    located.Held = std::move(memory);
-    return located;
+    // Readers ask for the same object several times in a row (collection,
+    // page lookups, the copy): the last few thousand are kept ready. Like
+    // the file stream, a kept stream is shared, and every reader puts its
+    // position back.
+    if (PackedObjects_.size() >= kPackedObjectsKept) PackedObjects_.clear();
+    PackedObjects_.emplace(n, memory);
+    return {memory.get(), 0, memory};
 }
 
 // ---- Readers -----------------------------------------------------------------
