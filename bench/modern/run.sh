@@ -3,8 +3,9 @@
 #  - the 20,000-page text benchmark rewritten with object streams and a
 #    cross-reference stream (qpdf --object-streams=generate): `delete 2-3`
 #    beside qpdf, and `info` beside `qpdf --show-npages`;
-#  - the 400 MB image document with its cross-reference table cut off, so
-#    that `info` rebuilds the table by reading the whole file: beside cp.
+#  - the 400 MB image document with its cross-reference table cut off, and
+#    with every /Length wrong, so that `info` rebuilds the table (the second
+#    by searching all stream data for its end): beside cp.
 # Wall time and peak memory from GNU time (bench/measure.py). Run by hand
 # after a release build:
 #   bash bench/modern/run.sh [build-dir]
@@ -30,6 +31,16 @@ if [ ! -f "$work/image-400mb-no-table.pdf" ]; then
   head -c "$cut" "$work/image-400mb.pdf" >"$work/image-400mb-no-table.pdf"
 fi
 
+if [ ! -f "$work/image-400mb-bad-lengths.pdf" ]; then
+  # Every /Length off by one digit: the table no longer matches and the
+  # stream data must be searched for its "endstream", byte by byte.
+  python3 - "$work/image-400mb.pdf" "$work/image-400mb-bad-lengths.pdf" <<'PY'
+import re, sys
+data = open(sys.argv[1], "rb").read()
+open(sys.argv[2], "wb").write(re.sub(rb"/Length (\d+)", rb"/Length 9\1", data))
+PY
+fi
+
 out=$work/out.pdf
 in=$work/objstm-20000.pdf
 echo "== $(basename "$in") ($(du -h "$in" | cut -f1)), deleting pages 2-3"
@@ -41,8 +52,10 @@ python3 "$root/bench/measure.py" --runs "$runs" -- \
   "pdf-excisor-cli info" "$cli" info "$in" --- \
   "qpdf --show-npages" qpdf --show-npages "$in"
 
-in=$work/image-400mb-no-table.pdf
-echo "== $(basename "$in") ($(du -h "$in" | cut -f1)): rebuilding the table"
-python3 "$root/bench/measure.py" --out "$out" --runs "$runs" -- \
-  "pdf-excisor-cli info" "$cli" info "$in" --- \
-  cp cp "$in" "$out"
+for in in "$work/image-400mb-no-table.pdf" "$work/image-400mb-bad-lengths.pdf"; do
+  echo "== $(basename "$in") ($(du -h "$in" | cut -f1)): rebuilding the table"
+  python3 "$root/bench/measure.py" --out "$out" --runs "$runs" -- \
+    "pdf-excisor-cli info" "$cli" info "$in" --- \
+    "pdf-excisor-cli delete 2-3" "$cli" delete "$in" 2-3 -o "$out" --force --quiet --- \
+    cp cp "$in" "$out"
+done
