@@ -179,15 +179,24 @@ void TPDFAnalyst::Rebuild(TStream& stream) {
 // Every object the table places in the file must start there with its own
 // number and "obj". Checked in file order, so the reads run forward.
 bool TPDFAnalyst::ObjectHeadersMatch() {
-    std::vector<std::pair<std::int64_t, std::int32_t>> objects;
-    Table_.ForEach([&objects](std::int32_t n, const TXrefEntry& entry) {
-        if (entry.Kind == TXrefEntry::TKind::InFile && n != 0) objects.emplace_back(entry.Value, n);
+    // Offset and number packed in one integer (offsets below 2^40, numbers
+    // below 2^23), so that putting them in file order is a sort of integers.
+    std::vector<std::uint64_t> objects;
+    bool beyond = false;
+    Table_.ForEach([&](std::int32_t n, const TXrefEntry& entry) {
+        if (entry.Kind != TXrefEntry::TKind::InFile || n == 0) return;
+        if (entry.Value < 0 || entry.Value >= (std::int64_t{1} << 40)) beyond = true;
+        objects.push_back((static_cast<std::uint64_t>(entry.Value) << 23) |
+                          static_cast<std::uint64_t>(n));
     });
-    std::sort(objects.begin(), objects.end());
+    if (beyond) return false;
+    if (!std::is_sorted(objects.begin(), objects.end())) std::sort(objects.begin(), objects.end());
     TStream& stream = *Stream_;
     std::string token;
-    for (const auto& [offset, n] : objects) {
-        if (offset < 0 || offset >= stream.Size()) return false;
+    for (const std::uint64_t packed : objects) {
+        const auto offset = static_cast<std::int64_t>(packed >> 23);
+        const auto n = static_cast<std::int32_t>(packed & ((1u << 23) - 1));
+        if (offset >= stream.Size()) return false;
         stream.SetPosition(offset);
         std::int32_t number = -1, generation = -1;
         ReadToken(stream, token);

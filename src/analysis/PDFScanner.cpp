@@ -281,41 +281,99 @@ bool IsDictionaryOpen(TStream& stream, const std::string& token) {
     return token == "<" && NextByteIs(stream, '<');
 }
 
-// Dictionaries and arrays nest by counting their brackets, so that a deep
-// value costs no stack. A keyword that ends an object ends the value too,
-// left in the stream for the caller.
-void SkipValue(TStream& stream, std::string& token) {
-    int depth = 0;
-    bool first = true;
-    for (;; first = false) {
-        if (!first) ReadToken(stream, token);
-        if (token == "%") {
-            SkipLine(stream);
-            first = false;
+// The bytes where something inside a nested value may begin or end; all
+// others are passed over a window at a time.
+constexpr std::array<bool, 256> MakeNestedStopTable() {
+    std::array<bool, 256> table{};
+    for (const unsigned char c : {'(', ')', '<', '>', '[', ']', '%', 'e', 's'}) table[c] = true;
+    return table;
+}
+constexpr std::array<bool, 256> kNestedStops = MakeNestedStopTable();
+
+bool IsKeywordEndingAValue(const std::string& token) {
+    return token == "endobj" || token == "stream" || token == "endstream";
+}
+
+namespace {
+
+// Steps over the inside of a dictionary or array whose opening bracket was
+// read (depth 1 or more) through its closing one. A keyword that ends an
+// object ("endobj", "stream") ends the value too and stays in the stream.
+void SkipNested(TStream& stream, int depth) {
+    std::string token;
+    while (depth > 0) {
+        const int byte = stream.SkipUntil(kNestedStops.data());
+        if (byte < 0) RaiseEndOfData();
+        if (byte == 'e' || byte == 's') {
+            // Only where a token starts can a keyword begin.
+            stream.StepBack();
+            const int before = stream.ReadByte();
+            if (stream.Position() > 1 && !IsPDFDelimiter(before)) {
+                stream.ReadByte();
+                continue;
+            }
+            ReadToken(stream, token);
+            if (IsKeywordEndingAValue(token)) {
+                stream.Seek(-static_cast<std::int64_t>(token.size()));
+                return;
+            }
             continue;
         }
-        if (token == "(") {
-            SkipString(stream);
-        } else if (token == "<") {
-            if (NextByteIs(stream, '<'))
+        stream.ReadByte();
+        switch (byte) {
+            case '(':
+                SkipString(stream);
+                break;
+            case '%':
+                SkipLine(stream);
+                break;
+            case '<':
+                if (NextByteIs(stream, '<'))
+                    ++depth;
+                else
+                    SkipHexString(stream);
+                break;
+            case '>':
+                NextByteIs(stream, '>');
+                --depth;
+                break;
+            case '[':
                 ++depth;
-            else
-                SkipHexString(stream);
-        } else if (token == ">") {
-            NextByteIs(stream, '>');
-            --depth;
-        } else if (token == "[") {
-            ++depth;
-        } else if (token == "]") {
-            --depth;
-        } else if (token == "endobj" || token == "stream" || token == "endstream") {
-            stream.Seek(-static_cast<std::int64_t>(token.size()));
-            return;
-        } else if (depth == 0 && first) {
-            std::int32_t number = 0;
-            if (TryTokenToInt(token, number)) SkipReferenceTail(stream);
+                break;
+            case ']':
+                --depth;
+                break;
+            default:
+                break;  // a lone ")"
         }
-        if (depth <= 0) return;
+    }
+}
+
+}  // namespace
+
+// One value from its first token: a container is stepped over a run of
+// bytes at a time, so that a deep value costs no stack and little time.
+void SkipValue(TStream& stream, std::string& token) {
+    if (token == "%") {
+        SkipLine(stream);
+        ReadTokenSkippingComments(stream, token);
+    }
+    if (token == "(") {
+        SkipString(stream);
+    } else if (token == "<") {
+        if (NextByteIs(stream, '<'))
+            SkipNested(stream, 1);
+        else
+            SkipHexString(stream);
+    } else if (token == "[") {
+        SkipNested(stream, 1);
+    } else if (token == ">") {
+        NextByteIs(stream, '>');
+    } else if (IsKeywordEndingAValue(token)) {
+        stream.Seek(-static_cast<std::int64_t>(token.size()));
+    } else {
+        std::int32_t number = 0;
+        if (TryTokenToInt(token, number)) SkipReferenceTail(stream);
     }
 }
 

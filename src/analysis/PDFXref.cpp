@@ -173,26 +173,67 @@ class TXrefReader {
     // Entries are read as three tokens each, so that any line end (bare LF,
     // CR LF without the space, extra blanks) is taken as it comes.
     void ReadClassicEntries(std::int32_t first, std::int32_t count) {
-        std::string offsetText, generation, kind;
         for (std::int32_t i = 0; i < count; ++i) {
-            ReadToken(S, offsetText);
-            ReadToken(S, generation);
-            ReadToken(S, kind);
-            std::int32_t value = -1, unused = 0;
-            if (!TryTokenToInt(offsetText, value) || value < 0 ||
-                !TryTokenToInt(generation, unused) || (kind != "n" && kind != "f"))
-                Damaged();
+            std::int64_t offset = -1;
+            char kind = 0;
+            if (!ReadStrictEntry(offset, kind)) ReadLooseEntry(offset, kind);
             TXrefEntry entry;
             entry.Section = Section;
-            if (kind == "f") {
+            if (kind == 'f') {
                 entry.Kind = TXrefEntry::TKind::Free;
-                entry.Value = value;
+                entry.Value = offset;
             } else {
                 entry.Kind = TXrefEntry::TKind::InFile;
-                entry.Value = value + A.HeaderOffset_;
+                entry.Value = offset + A.HeaderOffset_;
             }
             A.Table_.DefineIfNew(first + i, entry);
         }
+    }
+
+    // The entry as the format writes it, "nnnnnnnnnn ggggg n" after any
+    // white space: read in one step. False (stream unmoved) otherwise.
+    bool ReadStrictEntry(std::int64_t& offset, char& kind) {
+        SkipWhiteSpace(S);
+        const std::int64_t start = S.Position();
+        char field[18];
+        if (S.Read(field, sizeof field) != sizeof field) {
+            S.SetPosition(start);
+            return false;
+        }
+        auto digits = [&field](int from, int to) {
+            for (int i = from; i < to; ++i)
+                if (field[i] < '0' || field[i] > '9') return false;
+            return true;
+        };
+        if (!digits(0, 10) || field[10] != ' ' || !digits(11, 16) || field[16] != ' ' ||
+            (field[17] != 'n' && field[17] != 'f')) {
+            S.SetPosition(start);
+            return false;
+        }
+        const int next = S.ReadByte();
+        if (next >= 0 && !IsPDFWhiteSpace(next)) {
+            S.SetPosition(start);
+            return false;
+        }
+        offset = 0;
+        for (int i = 0; i < 10; ++i) offset = offset * 10 + (field[i] - '0');
+        if (offset > 0x7fffffff) Damaged();
+        kind = field[17];
+        return true;
+    }
+
+    // Any other spacing of the three tokens.
+    void ReadLooseEntry(std::int64_t& offset, char& kind) {
+        std::string offsetText, generation, type;
+        ReadToken(S, offsetText);
+        ReadToken(S, generation);
+        ReadToken(S, type);
+        std::int32_t value = -1, unused = 0;
+        if (!TryTokenToInt(offsetText, value) || value < 0 || !TryTokenToInt(generation, unused) ||
+            (type != "n" && type != "f"))
+            Damaged();
+        offset = value;
+        kind = type[0];
     }
 
     std::int64_t ReadTrailer() {
