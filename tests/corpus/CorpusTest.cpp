@@ -72,12 +72,6 @@ TEST_P(CorpusFile, IsAcceptedWithQpdfsPageCountOrRefused) {
     }
 }
 
-// Files whose pages show text in form fields, which the bare page copy
-// leaves out: their kept pages show the rest of their source's text.
-bool TextInFormFields(const std::string& name) {
-    return name == "pdf-modern/pdfetex-1-21a-v1.6-xrefstm-objstm.pdf";
-}
-
 // True when every error line of a qpdf check is about a content stream.
 bool OnlyContentStreamErrors(const std::string& report) {
     std::size_t start = 0;
@@ -142,10 +136,7 @@ TEST_P(CorpusFile, DeletedRangesPassQpdfAndKeepTheirText) {
         ASSERT_EQ(texts.size(), kept.size());
         for (std::size_t i = 0; i < kept.size(); ++i) {
             const std::string& expected = sourceTexts[static_cast<std::size_t>(kept[i] - 1)];
-            if (TextInFormFields(GetParam()))
-                EXPECT_NE(expected.find(texts[i]), std::string::npos) << "source page " << kept[i];
-            else
-                EXPECT_EQ(texts[i], expected) << "source page " << kept[i];
+            EXPECT_EQ(texts[i], expected) << "source page " << kept[i];
         }
     }
     std::remove(output.c_str());
