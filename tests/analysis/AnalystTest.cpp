@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "LoadError.h"
 #include "PdfFixture.h"
 #include "analysis/PDFAnalyst.h"
 #include "platform/Errors.h"
@@ -16,18 +17,6 @@ PdfFixture OnePage() {
         .Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>")
         .Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>");
     return pdf;
-}
-
-std::string LoadError(const std::string& bytes, const std::string& name) {
-    const std::string path = TempPath(name);
-    std::ofstream(path, std::ios::binary) << bytes;
-    TPDFAnalyst analyst;
-    try {
-        analyst.LoadFromFile(path);
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "";
 }
 
 TEST(LoadFromFile, LoadsAMinimalDocument) {

@@ -1,31 +1,22 @@
 #include "analysis/Flate.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
+#include "ModernPdf.h"
 #include "platform/Errors.h"
 
 namespace {
 
-std::string Deflate(const std::string& text) {
-    uLongf size = compressBound(text.size());
-    std::string out(size, '\0');
-    compress(reinterpret_cast<Bytef*>(out.data()), &size,
-             reinterpret_cast<const Bytef*>(text.data()), text.size());
-    out.resize(size);
-    return out;
-}
-
 TEST(FlateTest, InflatesWithinTheLimitAndRefusesBeyondIt) {
     const std::string text(100000, 'x');
-    EXPECT_EQ(InflateBounded(Deflate(text), text.size()), text);
-    EXPECT_THROW(InflateBounded(Deflate(text), text.size() - 1), EReadError);
+    EXPECT_EQ(InflateBounded(Deflated(text), text.size()), text);
+    EXPECT_THROW(InflateBounded(Deflated(text), text.size() - 1), EReadError);
 }
 
 TEST(FlateTest, CutOffDataGivesWhatCameBeforeAndGarbageIsAnError) {
     std::string text;
     for (int i = 0; i < 20000; ++i) text += std::to_string(i) + " ";
-    const std::string packed = Deflate(text);
+    const std::string packed = Deflated(text);
     const std::string partial = InflateBounded(packed.substr(0, packed.size() / 2), 1 << 20);
     EXPECT_FALSE(partial.empty());
     EXPECT_EQ(text.compare(0, partial.size(), partial), 0);

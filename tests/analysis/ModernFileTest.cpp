@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "LoadError.h"
 #include "ModernPdf.h"
 #include "PdfFixture.h"
 #include "analysis/PDFAnalyst.h"
@@ -21,18 +22,6 @@ ModernPdf ThreePages() {
         .Object(5, "<</Type/Page/Parent 2 0 R/MediaBox 6 0 R>>")
         .Object(6, "[0 0 50 50]", true);
     return pdf;
-}
-
-std::string LoadError(const std::string& bytes, const std::string& name) {
-    const std::string path = TempPath(name);
-    std::ofstream(path, std::ios::binary) << bytes;
-    TPDFAnalyst analyst;
-    try {
-        analyst.LoadFromFile(path);
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "";
 }
 
 TEST(ModernFile, ReadsEveryKindOfSection) {
