@@ -148,9 +148,10 @@ std::string DecodeName(std::string_view raw) {
     return name;
 }
 
+// An escape makes the written name longer than the name it reads as.
 bool NameEquals(std::string_view raw, std::string_view decoded) {
-    if (raw.find('#') == std::string_view::npos) return raw == decoded;
-    return DecodeName(raw) == decoded;
+    if (raw.size() <= decoded.size()) return raw == decoded;
+    return raw.find('#') != std::string_view::npos && DecodeName(raw) == decoded;
 }
 
 std::string DecodeStringBytes(std::string_view raw) {
@@ -471,8 +472,11 @@ bool TPdfParser::ReadReferenceTail(std::string_view number, TPdfValue& value) {
     return false;
 }
 
+// Items are read in place, at the end of the list, and dropped again when
+// the text shows no item there.
 void TPdfParser::ReadArray(TPdfValue& value, int depth) {
     value.Kind = TPdfKind::Array;
+    value.Items.reserve(4);
     for (;;) {
         std::string_view text;
         const std::size_t before = Position_;
@@ -482,18 +486,21 @@ void TPdfParser::ReadArray(TPdfValue& value, int depth) {
             Truncated_ = true;
             return;
         }
-        TPdfValue item;
+        TPdfValue& item = value.Items.emplace_back();
         const TStep step = ReadValue(item, token, text, Position_ - text.size(), depth);
         if (step == TStep::Keyword && (EndsObject(item.Text) || token == TToken::CloseDict)) {
+            value.Items.pop_back();
             Position_ = before;
             return;
         }
-        value.Items.push_back(std::move(item));
     }
 }
 
 void TPdfParser::ReadDictionary(TPdfValue& value, int depth) {
     value.Kind = TPdfKind::Dictionary;
+    // Most dictionaries hold a few keys: one allocation each instead of three.
+    value.Keys.reserve(6);
+    value.Items.reserve(6);
     for (;;) {
         std::string_view key;
         const std::size_t before = Position_;
@@ -523,14 +530,14 @@ void TPdfParser::ReadDictionary(TPdfValue& value, int depth) {
             Truncated_ = true;
             return;
         }
-        TPdfValue item;
+        TPdfValue& item = value.Items.emplace_back();
         const TStep step = ReadValue(item, valueToken, text, Position_ - text.size(), depth);
         if (step == TStep::Keyword && (EndsObject(item.Text) || valueToken == TToken::CloseArray)) {
+            value.Items.pop_back();
             Position_ = valueStart;
             return;
         }
         item.Lead = keyEnd;
         value.Keys.emplace_back(key);
-        value.Items.push_back(std::move(item));
     }
 }

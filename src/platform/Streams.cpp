@@ -100,7 +100,9 @@ int TStream::AppendUntilSlow(std::string& out, const bool* stop) {
 
 // ---- TMemoryStream -------------------------------------------------------
 
-TMemoryStream::TMemoryStream(std::string_view bytes) : data_(bytes.begin(), bytes.end()) {
+TMemoryStream::TMemoryStream(std::string_view bytes)
+    : data_(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+            reinterpret_cast<const std::uint8_t*>(bytes.data()) + bytes.size()) {
     ResetWindow(0);
 }
 

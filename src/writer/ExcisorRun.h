@@ -94,6 +94,13 @@ class TExcisorRun {
         std::string Key;
         TPdfValue Value;
     };
+    // A reference inside a value's source text: where it stands, and the
+    // object it names.
+    struct TReferenceSpan {
+        std::uint32_t Start = 0;
+        std::uint32_t End = 0;
+        std::int32_t Number = -1;
+    };
     // What a kept page object is written from.
     struct TPagePlan {
         std::string Box;  // the media box text, from the blank after the key
@@ -101,6 +108,14 @@ class TExcisorRun {
         std::string Resources;             // source text; empty: none
         std::int32_t ResourcesOwner = -1;  // the holder of an inline dictionary
         std::string Contents;              // source text; empty: none
+        // The references of the resources and contents, in order, as the
+        // collection follows them.
+        std::vector<std::int32_t> ResourceReferences;
+        std::vector<std::int32_t> ContentReferences;
+        // Every reference of the resources and contents texts, to renumber
+        // as they are written.
+        std::vector<TReferenceSpan> ResourceSpans;
+        std::vector<TReferenceSpan> ContentSpans;
         std::vector<TPageEntry> Others;
     };
 
@@ -175,6 +190,8 @@ class TExcisorRun {
     // ---- Resources the kept pages use (ResourceUsage.cpp)
     void UsePageResources(const TSourceObject& page, const std::optional<TPageValue>& resources);
     std::optional<std::string> PageContent(const TPdfValue& contents);
+    bool DrawnAlready(const TResourcePlace& place);
+    bool DrawsIndependently(TResourceCategory category, std::int32_t n);
     std::optional<TResourcePlace> PlaceOf(const TPdfValue& value, std::int32_t owner,
                                           std::vector<std::string> path);
     void UseResources(const TResourcePlace& place, const std::string* content, int depth);
@@ -217,9 +234,7 @@ class TExcisorRun {
     // ---- Collection and renumbering (ObjectTransfer.cpp)
     void CollectCatalogEntries();
     void CollectPagePlan(const TPagePlan& plan);
-    void CollectRaw(std::string_view raw, std::vector<std::int32_t>& candidates);
     void CollectValue(const TPdfValue& value, std::vector<std::int32_t>& candidates);
-    void ScanReferences(TMemoryStream& value, std::vector<std::int32_t>& candidates);
     void CollectObject(std::int32_t n, std::vector<std::int32_t>& found);
     void CollectCandidates(std::vector<std::int32_t>& candidates);
     void RemoveKnown(std::vector<std::int32_t>& candidates) const;
@@ -229,6 +244,9 @@ class TExcisorRun {
     std::int32_t MapObjectNumber(std::int32_t n) const;
     void CopyRenumbered(TMemoryStream& value);
     void CopyRaw(std::string_view raw);
+    void CopyRaw(std::string_view raw, const std::vector<TReferenceSpan>& spans);
+    static void FindReferenceSpans(const TPdfValue& value, std::uint32_t base,
+                                   std::vector<TReferenceSpan>& spans);
     void TransferObject(std::int32_t n);
     std::int64_t MismatchedStreamLength(TStream& stream);
     void WriteRealLength(TStream& stream);
@@ -277,8 +295,21 @@ class TExcisorRun {
     std::unordered_map<std::int32_t, TObjectRef> ObjectCache;
     std::vector<TPagePlan> PagePlans;  // by kept page
 
-    std::unordered_map<std::string, TUsage> Usages;  // by place
-    std::unordered_set<std::string> ScannedForms;    // form and context already read
+    // By place: the object and the key path inside it joined ("" for an
+    // object that is the dictionary itself).
+    struct TPlaceKey {
+        std::int32_t Object;
+        std::string Path;
+        bool operator==(const TPlaceKey&) const = default;
+    };
+    struct TPlaceHash {
+        std::size_t operator()(const TPlaceKey& key) const {
+            return std::hash<std::string>()(key.Path) * 31 + static_cast<std::size_t>(key.Object);
+        }
+    };
+    std::unordered_map<TPlaceKey, TUsage, TPlaceHash> Usages;
+    std::unordered_set<std::string> ScannedForms;   // form and context already read
+    std::unordered_set<std::int32_t> DrawnObjects;  // see DrawnAlready
     std::unordered_map<std::int32_t, std::vector<TPrunePlan>> PrunePlans;  // by object
     std::unordered_map<std::int32_t, TEditedObject> Edited;
 

@@ -95,9 +95,11 @@ void TExcisorRun::CollectPagePlan(const TPagePlan& plan) {
         if (const auto pruned = PrunedResources(plan))
             CollectValue(*pruned, Candidates);
         else
-            CollectRaw(plan.Resources, Candidates);
+            Candidates.insert(Candidates.end(), plan.ResourceReferences.begin(),
+                              plan.ResourceReferences.end());
     }
-    if (!plan.Contents.empty()) CollectRaw(plan.Contents, Candidates);
+    Candidates.insert(Candidates.end(), plan.ContentReferences.begin(),
+                      plan.ContentReferences.end());
     for (const TPageEntry& entry : plan.Others) CollectValue(entry.Value, Candidates);
     CollectCandidates(Candidates);
 }
@@ -106,12 +108,6 @@ void TExcisorRun::CollectCatalogEntries() {
     Candidates.clear();
     for (const auto& entry : CatalogEntries) CollectValue(entry.second, Candidates);
     CollectCandidates(Candidates);
-}
-
-void TExcisorRun::CollectRaw(std::string_view raw, std::vector<std::int32_t>& candidates) {
-    TMemoryStream value(raw);
-    AppendValueEnd(value);
-    ScanReferences(value, candidates);
 }
 
 // The references of a parsed value in order, depth first; as in the token
@@ -127,10 +123,6 @@ void TExcisorRun::CollectValue(const TPdfValue& value, std::vector<std::int32_t>
             continue;
         CollectValue(value.Items[i], candidates);
     }
-}
-
-void TExcisorRun::ScanReferences(TMemoryStream& value, std::vector<std::int32_t>& candidates) {
-    ScanText(value, candidates, true);
 }
 
 // Appends each candidate that is new and, before the next candidate, all
@@ -161,6 +153,10 @@ void TExcisorRun::CollectCandidates(std::vector<std::int32_t>& candidates) {
 void TExcisorRun::CollectObject(std::int32_t n, std::vector<std::int32_t>& found) {
     if (const auto edited = Edited.find(n); edited != Edited.end())
         return CollectValue(edited->second.Value, found);
+    // An object read already is not read again.
+    if (const auto parsed = ObjectCache.find(n);
+        parsed != ObjectCache.end() && parsed->second->Found)
+        return CollectValue(parsed->second->Value, found);
     const TObjectBytes at = Analyst.LocateObject(n);
     if (!at) return;
     const TPositionGuard guard(*at.Stream);
@@ -427,6 +423,29 @@ void TExcisorRun::CopyRenumbered(TMemoryStream& value) {
 void TExcisorRun::CopyRaw(std::string_view raw) {
     TMemoryStream value(raw);
     CopyRenumbered(value);
+}
+
+// A value's source text with its references renumbered. Without comments
+// this is the copy rule's result, made from the references the parse found;
+// a text with a "%" in it goes through the copy rule itself.
+void TExcisorRun::CopyRaw(std::string_view raw, const std::vector<TReferenceSpan>& spans) {
+    if (raw.find('%') != std::string_view::npos) return CopyRaw(raw);
+    std::size_t at = 0;
+    for (const TReferenceSpan& span : spans) {
+        Output.WriteText(raw.substr(at, span.Start - at));
+        WriteReference(MapObjectNumber(span.Number));
+        at = span.End;
+    }
+    Output.WriteText(raw.substr(at));
+}
+
+void TExcisorRun::FindReferenceSpans(const TPdfValue& value, std::uint32_t base,
+                                     std::vector<TReferenceSpan>& spans) {
+    if (value.IsReference()) {
+        spans.push_back(TReferenceSpan{value.Start - base, value.End - base, value.Number});
+        return;
+    }
+    for (const TPdfValue& item : value.Items) FindReferenceSpans(item, base, spans);
 }
 
 void TExcisorRun::TransferObject(std::int32_t n) {

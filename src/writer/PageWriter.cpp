@@ -21,9 +21,8 @@ constexpr std::string_view kOwnKeys[] = {"/Type",     "/Parent", "/MediaBox",   
                                          "/Contents", "/Rotate", "/StructParents", "/B"};
 
 bool IsOwnKey(std::string_view raw) {
-    const std::string key = DecodeName(raw);
     for (const std::string_view own : kOwnKeys)
-        if (key == own) return true;
+        if (NameEquals(raw, own)) return true;
     return false;
 }
 
@@ -167,10 +166,15 @@ TExcisorRun::TPagePlan TExcisorRun::PlanPage(std::int32_t page) {
     if (resources) {
         plan.Resources = resources->Raw;
         plan.ResourcesOwner = resources->Value.IsDictionary() ? resources->Owner : -1;
+        CollectValue(resources->Value, plan.ResourceReferences);
+        FindReferenceSpans(resources->Value, resources->Value.Start, plan.ResourceSpans);
     }
     const TPdfValue* contents = source.Value.Find("/Contents");
-    if (contents != nullptr && (contents->IsReference() || contents->IsArray()))
+    if (contents != nullptr && (contents->IsReference() || contents->IsArray())) {
         plan.Contents = source.Raw(*contents);
+        CollectValue(*contents, plan.ContentReferences);
+        FindReferenceSpans(*contents, contents->Start, plan.ContentSpans);
+    }
     UsePageResources(source, resources);
     if (!Writer.PagesOnly)
         PlanPageEntries(source, page, plan,
@@ -186,8 +190,9 @@ void TExcisorRun::PlanPageEntries(const TSourceObject& page, std::int32_t n, TPa
     const bool ownCropBox = cropBox && cropBox->Owner == n;
     std::unordered_set<std::string> seen;
     for (std::size_t i = 0; i < dictionary.Keys.size(); ++i) {
+        if (IsOwnKey(dictionary.Keys[i])) continue;
         const std::string key = DecodeName(dictionary.Keys[i]);
-        if (IsOwnKey(key) || !seen.insert(key).second) continue;
+        if (!seen.insert(key).second) continue;
         const TPdfValue& value = dictionary.Items[i];
         if (key == "/CropBox") {
             // The page's own box was taken out of the parse with the other
@@ -229,12 +234,12 @@ void TExcisorRun::WritePage(std::size_t m) {
         if (const auto pruned = PrunedResources(plan))
             WriteValue(*pruned);
         else
-            CopyRaw(plan.Resources);
+            CopyRaw(plan.Resources, plan.ResourceSpans);
         WriteLine("");
     }
     if (!plan.Contents.empty()) {
         Output.WriteText("/Contents ");
-        CopyRaw(plan.Contents);
+        CopyRaw(plan.Contents, plan.ContentSpans);
         WriteLine("");
     }
     WriteLine("/Rotate " + std::to_string(plan.Rotate));

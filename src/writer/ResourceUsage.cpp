@@ -20,13 +20,17 @@ constexpr TResourceCategory kCategories[] = {
     TResourceCategory::ColorSpace, TResourceCategory::Pattern, TResourceCategory::Shading,
     TResourceCategory::Properties};
 
-std::string PlaceKey(std::int32_t object, const std::vector<std::string>& path) {
-    std::string key = std::to_string(object);
+std::string JoinedPath(const std::vector<std::string>& path) {
+    std::string joined;
     for (const std::string& step : path) {
-        key.push_back('\x01');
-        key += step;
+        joined.push_back('\x01');
+        joined += step;
     }
-    return key;
+    return joined;
+}
+
+std::string PlaceKey(std::int32_t object, const std::vector<std::string>& path) {
+    return std::to_string(object) + JoinedPath(path);
 }
 
 }  // namespace
@@ -36,6 +40,7 @@ void TExcisorRun::UsePageResources(const TSourceObject& page,
     if (!resources) return;
     const auto place = PlaceOf(resources->Value, resources->Owner, {"/Resources"});
     if (!place) return;
+    if (DrawnAlready(*place)) return UseResources(*place, nullptr, 0);
     const TPdfValue* contents = page.Value.Find("/Contents");
     std::optional<std::string> content;
     if (contents != nullptr && (contents->IsReference() || contents->IsArray()))
@@ -70,6 +75,34 @@ std::optional<std::string> TExcisorRun::PageContent(const TPdfValue& contents) {
         joined.push_back('\n');
     }
     return joined;
+}
+
+// True when every entry of the place names an object that a kept page is
+// known to draw, and drawing it depends on nothing else: fonts (Type 3 ones
+// only with resources of their own), colour spaces, shadings and property
+// lists. The page's content then adds nothing to what is written, and is
+// not read: the dictionary is kept as it is. Producers that give every page
+// a dictionary of its own naming one shared font save a content stream
+// inflated per page.
+bool TExcisorRun::DrawnAlready(const TResourcePlace& place) {
+    bool any = false;
+    for (std::size_t i = 0; i < place.Dictionary->Keys.size(); ++i) {
+        const std::string key = DecodeName(place.Dictionary->Keys[i]);
+        const bool independent =
+            key == "/Font" || key == "/ColorSpace" || key == "/Shading" || key == "/Properties";
+        const bool category =
+            independent || key == "/XObject" || key == "/Pattern" || key == "/ExtGState";
+        if (!category) continue;
+        if (!independent) return false;
+        TObjectRef holder;
+        const TPdfValue* dictionary = Resolve(&place.Dictionary->Items[i], holder);
+        if (dictionary == nullptr || !dictionary->IsDictionary()) continue;
+        for (const TPdfValue& entry : dictionary->Items) {
+            if (!entry.IsReference() || DrawnObjects.count(entry.Number) == 0) return false;
+            any = true;
+        }
+    }
+    return any;
 }
 
 std::optional<TExcisorRun::TResourcePlace> TExcisorRun::PlaceOf(const TPdfValue& value,
@@ -109,7 +142,7 @@ void TExcisorRun::UseResources(const TResourcePlace& place, const std::string* c
             path = place.Path;
             path.emplace_back(key);
         }
-        TUsage& usage = Usages[PlaceKey(object, path)];
+        TUsage& usage = Usages[TPlaceKey{object, JoinedPath(path)}];
         if (usage.Object == -1 && usage.Path.empty()) {
             usage.Object = object;
             usage.Path = path;
@@ -122,11 +155,30 @@ void TExcisorRun::UseResources(const TResourcePlace& place, const std::string* c
         if (names == nullptr) {
             usage.All = true;
         } else {
-            for (const std::string& name : *names)
-                if (dictionary->Find(name) != nullptr) usage.Names.insert(name);
+            for (const std::string& name : *names) {
+                const TPdfValue* entry = dictionary->Find(name);
+                if (entry == nullptr) continue;
+                usage.Names.insert(name);
+                if (entry->IsReference() && DrawsIndependently(category, entry->Number))
+                    DrawnObjects.insert(entry->Number);
+            }
         }
         UseNamedObjects(place, category, *dictionary, names, depth);
     }
+}
+
+// Whether what a name of the category draws depends only on the object it
+// names (see DrawnAlready).
+bool TExcisorRun::DrawsIndependently(TResourceCategory category, std::int32_t n) {
+    if (category == TResourceCategory::ColorSpace || category == TResourceCategory::Shading ||
+        category == TResourceCategory::Properties)
+        return true;
+    if (category != TResourceCategory::Font) return false;
+    const TObjectRef font = ReadObject(n);
+    if (!font->Found || !font->Value.IsDictionary()) return false;
+    const TPdfValue* subtype = font->Value.Find("/Subtype");
+    return subtype == nullptr || !subtype->IsName("/Type3") ||
+           font->Value.Find("/Resources") != nullptr;
 }
 
 void TExcisorRun::UseNamedObjects(const TResourcePlace& place, TResourceCategory category,

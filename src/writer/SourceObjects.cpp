@@ -9,13 +9,13 @@
 namespace {
 
 // The first read of an object; most page and resource dictionaries fit.
-constexpr std::size_t kFirstChunk = 512;
+constexpr std::size_t kFirstChunk = 256;
 // An object's value longer than this is not parsed (it is still copied).
 constexpr std::int64_t kMaxObjectText = 64 * 1024 * 1024;
 // Decoded content longer than this is not read: its resources stay whole.
 constexpr std::size_t kMaxContentBytes = 64 * 1024 * 1024;
 // Parsed objects kept for reuse before the cache starts afresh.
-constexpr std::size_t kObjectCacheSize = 4096;
+constexpr std::size_t kObjectCacheSize = 1024;
 
 // The line end after "stream": CR LF, LF, or (against the rule) CR alone.
 std::size_t SkipStreamLineEnd(std::string_view text, std::size_t at) {

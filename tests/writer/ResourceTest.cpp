@@ -200,6 +200,42 @@ TEST(Resources, UsesAreFollowedThroughEverythingDrawn) {
     EXPECT_EQ(QpdfCheck(outputPath), 0);
 }
 
+// Pages with a font dictionary each, naming fonts they share. A font that
+// no kept page draws is dropped; a dictionary whose fonts kept pages draw
+// anyway is written whole, its page's content not read.
+TEST(Resources, PerPageDictionariesOfSharedFonts) {
+    PdfFixture pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
+        .Object(2, "<</Type/Pages/Kids[3 0 R 4 0 R 5 0 R 6 0 R]/Count 4/MediaBox[0 0 200 200]>>")
+        .Object(3, "<</Type/Page/Parent 2 0 R/Resources<</Font 11 0 R>>/Contents 21 0 R>>")
+        .Object(4, "<</Type/Page/Parent 2 0 R/Resources<</Font 12 0 R>>/Contents 22 0 R>>")
+        .Object(5, "<</Type/Page/Parent 2 0 R/Resources<</Font 13 0 R>>/Contents 23 0 R>>")
+        .Object(6, "<</Type/Page/Parent 2 0 R/Resources<</Font 14 0 R>>>>")
+        .Object(11, "<</F1 30 0 R>>")
+        .Object(12, "<</F1 30 0 R/F2 31 0 R>>")
+        .Object(13, "<</F1 30 0 R/F2 31 0 R>>")
+        .Object(14, "<</F1 30 0 R>>")
+        .Object(21, Stream("", "BT /F1 9 Tf (one) Tj ET"))
+        .Object(22, Stream("", "BT /F2 9 Tf (two) Tj ET"))
+        .Object(23, Stream("", "BT /F1 9 Tf (three) Tj ET"))
+        .Object(30, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>")
+        .Object(31,
+                "<</Type/Font/Subtype/Type1/BaseFont/Courier/Marker(" + Marker("FONT", 2) + ")>>");
+    const std::string outputPath = TempPath("per-page-out.pdf");
+    const std::string output =
+        WriteWith(pdf.WriteTo(TempPath("per-page.pdf")), outputPath, 2, 2, false);
+    EXPECT_EQ(output.find(Marker("FONT", 2)), std::string::npos);
+    EXPECT_EQ(output.find("/F2"), std::string::npos);
+    // Page 3's dictionary loses /F2; page 4 draws nothing, but its font is
+    // drawn by page 1.
+    std::size_t dictionaries = 0;
+    for (auto at = output.find("obj\n<</F1 7 0 R>>\nendobj"); at != std::string::npos;
+         at = output.find("obj\n<</F1 7 0 R>>\nendobj", at + 1))
+        ++dictionaries;
+    EXPECT_EQ(dictionaries, 3u) << output;
+    EXPECT_EQ(QpdfCheck(outputPath), 0);
+}
+
 TEST(Resources, ContentThatCannotBeReadKeepsItsResourcesWhole) {
     struct Case {
         const char* name;
