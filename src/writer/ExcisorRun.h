@@ -190,6 +190,7 @@ class TExcisorRun {
     // ---- Resources the kept pages use (ResourceUsage.cpp)
     void UsePageResources(const TSourceObject& page, const std::optional<TPageValue>& resources);
     std::optional<std::string> PageContent(const TPdfValue& contents);
+    std::optional<std::string> JoinedContent(const TPdfValue& contents);
     bool DrawnAlready(const TResourcePlace& place);
     bool DrawsIndependently(TResourceCategory category, std::int32_t n);
     std::optional<TResourcePlace> PlaceOf(const TPdfValue& value, std::int32_t owner,

@@ -42,6 +42,17 @@ constexpr std::array<std::size_t, kEndStream.size()> MakeEndStreamBorders() {
 }
 constexpr auto kEndStreamBorders = MakeEndStreamBorders();
 
+// A string as written when it is complete, else its bytes written afresh:
+// a string cut short would take in what follows it.
+std::string WholeString(const std::string& text) {
+    TPdfParser parser(text);
+    TPdfValue value;
+    if (parser.Next(value) == TPdfParser::TStep::Value && !parser.Truncated() &&
+        parser.Position() == text.size())
+        return text;
+    return EncodeLiteralString(DecodeStringBytes(text));
+}
+
 bool StartsReferenceTest(const std::string& token) {
     return token[0] >= '1' && token[0] <= '9';
 }
@@ -561,6 +572,9 @@ void TExcisorRun::AppendValue(std::string& out, const TPdfValue& value) const {
                 AppendValue(out, value.Items[i]);
             }
             out += ">>";
+            return;
+        case TPdfKind::String:
+            out += WholeString(value.Text);
             return;
         default:
             out += value.Text;

@@ -7,6 +7,7 @@
 // resources it would draw with whole.
 
 #include "analysis/PDFAnalyst.h"
+#include "platform/Errors.h"
 #include "writer/ExcisorRun.h"
 
 namespace {
@@ -54,6 +55,14 @@ void TExcisorRun::UsePageResources(const TSourceObject& page,
 // The page's content streams joined in order; none when one of them cannot
 // be read.
 std::optional<std::string> TExcisorRun::PageContent(const TPdfValue& contents) {
+    try {
+        return JoinedContent(contents);
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> TExcisorRun::JoinedContent(const TPdfValue& contents) {
     std::vector<std::int32_t> streams;
     if (contents.IsReference()) {
         const TSourceObject object = ParseObject(contents.Number);

@@ -58,7 +58,10 @@ TExcisorRun::TSourceObject TExcisorRun::ParseObject(std::int32_t n) {
             object.Value = TPdfValue{};
             continue;
         }
-        if (step != TPdfParser::TStep::Value || parser.TooDeep()) return TSourceObject{};
+        // A value still open at the end of the data is damaged: written from
+        // its parse it would swallow whatever follows it.
+        if (step != TPdfParser::TStep::Value || parser.TooDeep() || parser.Truncated())
+            return TSourceObject{};
         object.Found = true;
         if (after == TPdfParser::TStep::Keyword && next.Text == "stream" && stream == &Source &&
             object.Value.IsDictionary()) {
@@ -79,7 +82,8 @@ TExcisorRun::TObjectRef TExcisorRun::ReadObject(std::int32_t n) {
     TObjectRef object;
     try {
         object = std::make_shared<const TSourceObject>(ParseObject(n));
-    } catch (const EReadError&) {
+    } catch (const Exception&) {
+        // A damaged object (or object stream) reads as missing.
         object = std::make_shared<const TSourceObject>();
     }
     ObjectCache.emplace(n, object);

@@ -23,8 +23,9 @@ std::string Content(const std::string& text) {
     return Stream("", "BT /F1 14 Tf 20 100 Td (" + text + ") Tj ET");
 }
 
-// Four pages. Page 1 links to page 2 (deleted; the link has a pop-up), to
-// page 3 by a named destination, and has a note with a pop-up. Page 2 has a
+// Four pages. Page 1 links to page 2 (deleted) three ways (the first link
+// has a pop-up), to page 3 by a named destination, and has a note with a
+// pop-up. Page 2 has a
 // form field and a note of its own. Page 3 has a filled-in field and its own
 // crop box; page 4 links back to page 1 by an action and inherits the
 // node's crop box. The catalog has an outline, labels, names, a form, a
@@ -43,7 +44,7 @@ PdfFixture CarriedDocument() {
                 "/CropBox[5 5 195 195]/Resources<</Font<</F1 9 0 R>>>>>>")
         .Object(3,
                 "<</Type/Page/Parent 2 0 R/Contents 11 0 R/Annots[20 0 R 21 0 R 22 0 R 23 0 R"
-                " 24 0 R]/Thumb 29 0 R/StructParents 0>>")
+                " 24 0 R 63 0 R 64 0 R]/Thumb 29 0 R/StructParents 0>>")
         .Object(4, "<</Type/Page/Parent 2 0 R/Contents 12 0 R/Annots[25 0 R 52 0 R]>>")
         .Object(5,
                 "<</Type/Page/Parent 2 0 R/Contents 13 0 R/Annots[53 0 R]"
@@ -94,7 +95,11 @@ PdfFixture CarriedDocument() {
                            "BT /Helv 10 Tf 2 5 Td (Alice) Tj ET"))
         .Object(60, "<</Type/OCG/Name(Layer)>>")
         .Object(61, Stream("/Type/Metadata/Subtype/XML", "<x:xmpmeta/>"))
-        .Object(62, "<</Type/StructElem/S/P/Alt(STRUCTURE)>>");
+        .Object(62, "<</Type/StructElem/S/P/Alt(STRUCTURE)>>")
+        .Object(63, "<</Type/Annot/Subtype/Link/Rect[0 80 10 90]/Dest(Chap2)>>")
+        .Object(64,
+                "<</Type/Annot/Subtype/Link/Rect[0 90 10 99]/A<</S/GoTo/D[4 0 R/Fit]>>"
+                "/NM(LINKTOTWO)>>");
     return pdf;
 }
 
@@ -126,9 +131,12 @@ TEST(Carried, KeptPagesKeepWhatBelongsToThem) {
     // Nothing of page 2: its note, its field and value, the name that led
     // there, the open action on it; nor the form's whole-document XFA, the
     // structure tree or an unused name.
-    for (const char* gone : {"DELETEDNOTE", "SECRETVALUE", "SECRETXFA", "(secret)", "Chap2",
-                             "Unused", "STRUCTURE", "/OpenAction", "/StructParents", "/XFA"})
+    for (const char* gone :
+         {"DELETEDNOTE", "SECRETVALUE", "SECRETXFA", "(secret)", "Chap2", "Unused", "STRUCTURE",
+          "/OpenAction", "/StructParents", "/XFA", "LINKTOTWO"})
         EXPECT_EQ(output.find(gone), std::string::npos) << gone;
+    // The field's widget on page 2 is left out with its page.
+    EXPECT_EQ(output.find("/Subtype/Widget"), output.rfind("/Subtype/Widget"));
     for (const char* kept : {"(Alice)", "(kept note)", "Chap3", "(a.txt)", "attached",
                              "/OCProperties", "/Lang (en-US)", "/PageMode /UseOutlines",
                              "/Metadata", "/NeedAppearances true", "/Thumb", "/UserUnit 1"})

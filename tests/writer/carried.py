@@ -172,7 +172,8 @@ def main():
         wanted = source.annotations(p)
         dropped = {item for item, kind, target, popup, _ in wanted
                    if kind == "/Link" and target is not None and target not in new}
-        dropped |= {popup for item, kind, target, popup, _ in wanted if item in dropped}
+        dropped |= {popup for item, kind, target, popup, _ in wanted
+                    if item in dropped and popup is not None}
         wanted = [(kind, None if target is None else new[target])
                   for item, kind, target, popup, annotation in wanted
                   if item not in dropped and annotation.get("/Parent") not in dropped]
