@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <vector>
 
 #include "WriterTestSupport.h"
@@ -197,6 +198,45 @@ TEST(Corpus, KeptPagesCarryWhatTheirSourcesShow) {
         }
     }
     EXPECT_GT(checked, 0);
+}
+
+// Real files whose pages share their resources, without their middle
+// pages: the output holds no more fonts, images, forms, patterns, shadings
+// or graphics states than qpdf writes for the same pages (it leaves out what
+// no kept page uses), and fewer than the source.
+TEST(Corpus, SharedResourcesHoldOnlyWhatKeptPagesUse) {
+    if (CorpusDir().empty()) GTEST_SKIP() << "no corpus";
+    const std::string script =
+        "python3 '" + std::string(PDFEX_TEST_SOURCE_DIR) + "/resources.py' '";
+    for (const char* name :
+         {"55p-inherited-mediabox-resources.pdf", "epson-scan-indirect-rotate.pdf",
+          "pdfwriter5-98p-deep-tree-5-xref.pdf", "qpdf-inherited-mediabox-resources-rotate.pdf",
+          "quartz-14p-pagetree-incremental-annot.pdf"}) {
+        const std::string source = CopyIntoTemp(name);
+        TPDFAnalyst analyst;
+        analyst.LoadFromFile(source);
+        const int pages = analyst.PageCount();
+        const std::string output = TempPath("shared-out.pdf");
+        const std::string reference = TempPath("shared-qpdf.pdf");
+        RunDeletion(analyst, output, 2, pages - 1, nullptr, nullptr);
+        RunCommand("qpdf --empty --pages '" + source + "' 1," + std::to_string(pages) + " -- '" +
+                   reference + "' 2>/dev/null");
+        std::string ours, theirs, original;
+        RunCommand(script + output + "'", &ours);
+        RunCommand(script + reference + "'", &theirs);
+        RunCommand(script + source + "'", &original);
+        std::istringstream a(ours), b(theirs), c(original);
+        std::string kind;
+        int count = 0, qpdfCount = 0, sourceCount = 0, total = 0, sourceTotal = 0;
+        while (a >> kind >> count && b >> kind >> qpdfCount && c >> kind >> sourceCount) {
+            EXPECT_LE(count, qpdfCount) << name << " " << kind;
+            total += count;
+            sourceTotal += sourceCount;
+        }
+        EXPECT_LT(total, sourceTotal) << name;
+        EXPECT_EQ(Render(output, 1), Render(source, 1)) << name;
+        EXPECT_EQ(Render(output, 2), Render(source, pages)) << name;
+    }
 }
 
 }  // namespace
