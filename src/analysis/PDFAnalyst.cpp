@@ -39,7 +39,6 @@ void TPDFAnalyst::Clear() {
 void TPDFAnalyst::ResetLoadState() {
     Table_.Reset(0);
     ObjectStreams_ = NewObjectStreamCache();
-    PackedObjects_.clear();
     HeaderOffset_ = 0;
     Version_.clear();
     Encrypted_ = false;
@@ -168,7 +167,6 @@ void TPDFAnalyst::ReadCrossReference(TStream& stream) {
 void TPDFAnalyst::Rebuild(TStream& stream) {
     Table_.Reset(std::max(kDenseAllowance, stream.Size()));
     ObjectStreams_ = NewObjectStreamCache();
-    PackedObjects_.clear();
     RootID_ = InfoID_ = -1;
     Encrypted_ = false;
     Repaired_ = true;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -48,7 +49,20 @@ void SkipValue(TStream& stream);
 // Called with each key of a dictionary's own level, the stream right after
 // the key; returns true when it read the key's value itself, false to have
 // it skipped.
-using TDictionaryKeyProc = std::function<bool(const std::string& key)>;
+// A reference to the caller's callable, so that no call allocates.
+class TDictionaryKeyProc {
+  public:
+    template <typename Callable>
+    TDictionaryKeyProc(Callable&& callable)  // NOLINT: taken implicitly like a function
+        : Object_(&callable), Call_([](void* object, const std::string& key) {
+              return (*static_cast<std::remove_reference_t<Callable>*>(object))(key);
+          }) {}
+    bool operator()(const std::string& key) const { return Call_(Object_, key); }
+
+  private:
+    void* Object_;
+    bool (*Call_)(void*, const std::string&);
+};
 // Reads the dictionary that starts at the stream's position (after white
 // space and comments), calling onKey for its own keys only: keys inside
 // nested dictionaries, arrays and strings are never offered. False, with
@@ -179,8 +193,6 @@ class TPDFAnalyst : public TPersistent {
     std::unique_ptr<TStream> Stream_;
     TXrefTable Table_;
     std::unique_ptr<TObjectStreamCache> ObjectStreams_;
-    static constexpr std::size_t kPackedObjectsKept = 4096;
-    std::unordered_map<std::int32_t, std::shared_ptr<TStream>> PackedObjects_;
     std::int64_t HeaderOffset_ = 0;
     std::string Version_;
     std::string FileName_;

@@ -39,11 +39,11 @@ std::shared_ptr<const TObjectStreamCache::TObjects> TObjectStreamCache::Find(std
 // The newest streams stay; the oldest go once the budget is spent. A stream
 // in use elsewhere lives on through its shared pointer.
 void TObjectStreamCache::Add(std::int32_t stream, std::shared_ptr<const TObjects> objects) {
-    Bytes_ += objects->Data.size();
+    Bytes_ += static_cast<std::size_t>(objects->Wrapped->Size());
     Recent_.emplace_front(stream, std::move(objects));
     Index_[stream] = Recent_.begin();
     while (Bytes_ > kBudget && Recent_.size() > 1) {
-        Bytes_ -= Recent_.back().second->Data.size();
+        Bytes_ -= static_cast<std::size_t>(Recent_.back().second->Wrapped->Size());
         Index_.erase(Recent_.back().first);
         Recent_.pop_back();
     }
@@ -79,6 +79,26 @@ void ReadObjectStreamHeader(TObjectStreamCache::TObjects& objects, std::int64_t 
         objects.Entries.emplace_back(number, offset);
         previous = offset;
     }
+}
+
+void WrapObjects(TObjectStreamCache::TObjects& objects) {
+    constexpr std::string_view kTrailer = "\nendobj\n";
+    objects.Wrapped = std::make_shared<TMemoryStream>();
+    TMemoryStream& wrapped = *objects.Wrapped;
+    wrapped.Reserve(objects.Data.size() + objects.Entries.size() * 24);
+    for (std::size_t i = 0; i < objects.Entries.size(); ++i) {
+        const std::int64_t begin = objects.First + objects.Entries[i].second;
+        const std::int64_t end = i + 1 < objects.Entries.size()
+                                     ? objects.First + objects.Entries[i + 1].second
+                                     : static_cast<std::int64_t>(objects.Data.size());
+        objects.Starts.push_back(wrapped.Position());
+        wrapped.WriteText(std::to_string(objects.Entries[i].first) + " 0 obj\n");
+        wrapped.Write(objects.Data.data() + begin, static_cast<std::size_t>(end - begin));
+        wrapped.WriteText(kTrailer);
+    }
+    wrapped.SetPosition(0);
+    objects.Data.clear();
+    objects.Data.shrink_to_fit();
 }
 
 }  // namespace
@@ -118,6 +138,7 @@ std::shared_ptr<const TObjectStreamCache::TObjects> ReadObjectStream(TPDFAnalyst
     }
     objects->First = keys.First;
     ReadObjectStreamHeader(*objects, keys.Count);
+    WrapObjects(*objects);
     return objects;
 }
 
@@ -127,9 +148,6 @@ TObjectBytes TPDFAnalyst::LocateObject(std::int32_t n) {
     if (!HasObjectData(n)) return {};
     const TXrefEntry& entry = Table_.At(n);
     if (entry.Kind == TXrefEntry::TKind::InFile) return {Stream_.get(), entry.Value, nullptr};
-
-    const auto known = PackedObjects_.find(n);
-    if (known != PackedObjects_.end()) return {known->second.get(), 0, known->second};
 
     // Only an object kept in the file can hold an object stream.
     const std::int32_t streamNumber = static_cast<std::int32_t>(entry.Value);
@@ -143,24 +161,10 @@ TObjectBytes TPDFAnalyst::LocateObject(std::int32_t n) {
     if (index < 0 || static_cast<std::size_t>(index) >= objects->Entries.size() ||
         objects->Entries[static_cast<std::size_t>(index)].first != n)
         throw Exception(kBadObjectStream);
-    const std::int64_t begin =
-        objects->First + objects->Entries[static_cast<std::size_t>(index)].second;
-    const std::int64_t end =
-        static_cast<std::size_t>(index) + 1 < objects->Entries.size()
-            ? objects->First + objects->Entries[static_cast<std::size_t>(index) + 1].second
-            : static_cast<std::int64_t>(objects->Data.size());
-    std::string text = std::to_string(n) + " 0 obj\n";
-    text.append(objects->Data, static_cast<std::size_t>(begin),
-                static_cast<std::size_t>(end - begin));
-    text += "\nendobj\n";
-    auto memory = std::make_shared<TMemoryStream>(text);
-    // Readers ask for the same object several times in a row (collection,
-    // page lookups, the copy): the last few thousand are kept ready. Like
-    // the file stream, a kept stream is shared, and every reader puts its
-    // position back.
-    if (PackedObjects_.size() >= kPackedObjectsKept) PackedObjects_.clear();
-    PackedObjects_.emplace(n, memory);
-    return {memory.get(), 0, memory};
+    // The stream is shared by every object of the object stream, as the
+    // file stream is by the others: each reader puts its position back.
+    return {objects->Wrapped.get(), objects->Starts[static_cast<std::size_t>(index)],
+            objects->Wrapped};
 }
 
 // ---- Readers -----------------------------------------------------------------

@@ -51,9 +51,14 @@ std::string ReadDecodedStream(TStream& stream, const TStreamDictionary& dictiona
 class TObjectStreamCache {
   public:
     struct TObjects {
-        std::string Data;
+        std::string Data;  // the decoded stream; emptied once Wrapped is made
         std::int64_t First = 0;
         std::vector<std::pair<std::int32_t, std::int64_t>> Entries;  // number, offset after First
+        // Every object written out as "n 0 obj ... endobj", one after the
+        // other, and where each starts: readers take an object as they take
+        // one in the file, without a copy of its own.
+        std::shared_ptr<TMemoryStream> Wrapped;
+        std::vector<std::int64_t> Starts;
     };
     std::shared_ptr<const TObjects> Find(std::int32_t stream);
     void Add(std::int32_t stream, std::shared_ptr<const TObjects> objects);

@@ -131,6 +131,12 @@ void TMemoryStream::Write(const void* buffer, std::size_t count) {
     ResetWindow(position + count);
 }
 
+void TMemoryStream::Reserve(std::size_t size) {
+    const auto position = static_cast<std::size_t>(cur_ - begin_);
+    data_.reserve(size);
+    ResetWindow(position);
+}
+
 void TMemoryStream::Clear() {
     data_.clear();
     ResetWindow(0);

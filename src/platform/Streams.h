@@ -121,6 +121,8 @@ class TMemoryStream final : public TStream {
     std::size_t Read(void* buffer, std::size_t count) override;
     void Write(const void* buffer, std::size_t count) override;
     void Clear();
+    // Makes room for `size` bytes, so that writing them allocates once.
+    void Reserve(std::size_t size);
 
     const std::uint8_t* Memory() const { return data_.data(); }
     std::string Text() const { return std::string(data_.begin(), data_.end()); }

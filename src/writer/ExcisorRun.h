@@ -249,7 +249,7 @@ class TExcisorRun {
     static void FindReferenceSpans(const TPdfValue& value, std::uint32_t base,
                                    std::vector<TReferenceSpan>& spans);
     void TransferObject(std::int32_t n);
-    std::int64_t MismatchedStreamLength(TStream& stream);
+    std::int64_t MismatchedStreamLength(TStream& stream, std::int32_t declared);
     void WriteRealLength(TStream& stream);
     void TransferEdited(const TEditedObject& edited);
     void AppendValue(std::string& out, const TPdfValue& value) const;
@@ -330,6 +330,7 @@ class TExcisorRun {
     // The real data length of the stream being copied when its /Length is
     // wrong (-1: right, or no stream): written in place of the /Length value.
     std::int64_t RealLength = -1;
+    bool CheckLength = false;  // while a whole object is copied
     std::vector<std::int32_t> Candidates;
     std::vector<std::int32_t> Pending;  // the collection's explicit stack
 };

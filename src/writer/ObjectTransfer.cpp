@@ -320,6 +320,13 @@ void TExcisorRun::CopyText(TStream& stream, TCopyEnd end) {
             lastRegular = true;
             continue;
         }
+        // Only a stream's /Length is checked against where its data really
+        // ends, and only once per object copied.
+        if (Token == "/Length"sv && CheckLength) {
+            CheckLength = false;
+            RealLength = MismatchedStreamLength(stream, Analyst.ReadIntegerValue(stream));
+            Token = "/Length";  // the look ahead read tokens of its own
+        }
         if (Token == "/Length"sv && RealLength >= 0) {
             length = static_cast<std::int32_t>(RealLength);
             CopyThrough(stream, pending, stream.Position());
@@ -469,22 +476,24 @@ void TExcisorRun::TransferObject(std::int32_t n) {
     Table.RecordOffset(Table.Count, Output);
     if (at) SkipObjectHeader(source);
     WriteNumberLine(Table.Count + 1, " 0 obj\n");
-    RealLength = at ? MismatchedStreamLength(source) : -1;
+    RealLength = -1;
+    CheckLength = true;
     if (at)
         CopyText(source, TCopyEnd::ThroughEndobj);
     else
         Output.WriteText("null\nendobj");
+    CheckLength = false;
     Output.WriteText("\n");
     ++Table.Count;
     Table.Grow();
 }
 
-// The length of the stream data of the object at the stream's position when
-// its /Length does not say where the data ends (a damaged file), else -1.
-// The stream's position is kept.
-std::int64_t TExcisorRun::MismatchedStreamLength(TStream& stream) {
+// The length of the stream data that follows, in the object being read,
+// when `declared` (its /Length) does not say where the data ends (a damaged
+// file), else -1. The stream's position is kept.
+std::int64_t TExcisorRun::MismatchedStreamLength(TStream& stream, std::int32_t declared) {
     const TPositionGuard guard(stream);
-    std::int32_t length = 0;
+    std::int32_t length = declared;
     try {
         for (;;) {
             ReadToken(stream, Token);
