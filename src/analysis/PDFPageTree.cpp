@@ -159,8 +159,8 @@ namespace {
 
 // The value after a /MediaBox key as its bytes: an array through its "]",
 // or a reference "n g R" (which the writer resolves), white space before
-// it included. The stream's position is kept.
-void ReadBoxText(TStream& stream, std::string& box) {
+// it included; false for anything else. The stream's position is kept.
+bool ReadBoxText(TStream& stream, std::string& box) {
     const TPositionGuard guard(stream);
     const std::int64_t start = stream.Position();
     std::int32_t number = -1;
@@ -168,19 +168,20 @@ void ReadBoxText(TStream& stream, std::string& box) {
     while (IsPDFWhiteSpace(byte)) byte = stream.ReadByte();
     stream.StepBack();
     const bool array = byte == '[';
-    if (!array && !ReadReferenceValue(stream, number)) return;
+    if (!array && !ReadReferenceValue(stream, number)) return false;
     const std::int64_t end = stream.Position();
     stream.SetPosition(start);
     if (!array) {
         box.resize(static_cast<std::size_t>(end - start));
         stream.ReadBuffer(box.data(), box.size());
-        return;
+        return true;
     }
     std::uint8_t next;
     do {
         next = stream.ReadByteExact();
         box.push_back(static_cast<char>(next));
     } while (next != ']');
+    return true;
 }
 
 }  // namespace
@@ -220,8 +221,7 @@ void TPDFAnalyst::GetMediaBox(std::int32_t n, std::string& text) {
                 return true;
             }
             if (key != "/MediaBox" || found) return false;
-            ReadBoxText(stream, box);
-            found = true;
+            found = ReadBoxText(stream, box);  // null or junk counts as no box
             return false;
         });
         if (found || parent == -1 || !IsValidNumber(parent)) break;

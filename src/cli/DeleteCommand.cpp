@@ -69,6 +69,9 @@ int Refuse(const std::string& message) {
 }  // namespace
 
 int RunDelete(const TDeleteArguments& arguments) {
+    // Taken first, so that a stop asked for while the source is read or the
+    // output checked ends the run like one asked for while writing.
+    const TStopRequests stopRequests;
     TPDFAnalyst analyst;
     try {
         analyst.LoadFromFile(arguments.Source);
@@ -96,8 +99,8 @@ int RunDelete(const TDeleteArguments& arguments) {
 
     const bool shown = StandardErrorIsTerminal() && !arguments.Quiet;
     TProgressBar bar(shown);
+    if (stopRequests.Requested()) return kExitStopped;
     bool cancelRequested = false;
-    const TStopRequests stopRequests;
     TDeletionOptions options;
     options.PageBookmarks = arguments.PageBookmarks;
     options.PagesOnly = arguments.PagesOnly;

@@ -30,7 +30,8 @@ TEST(PageTree, ListsPagesDepthFirstInKidOrder) {
         .Object(5, "<</Type/Page/Parent 3 0 R>>")
         .Object(6, "<</Type/Page/Parent 3 0 R/MediaBox [1 2 3 4]>>")
         .Object(7, "<</Type/Page/Parent 4 0 R>>")
-        .Object(8, "[7 0 R]");
+        .Object(8, "[7 0 R]")
+        .Object(9, "<</Type/Page/Parent 3 0 R/MediaBox null>>");
     TPDFAnalyst analyst;
     ASSERT_EQ(Load(analyst, pdf, "tree.pdf"), "");
     EXPECT_EQ(analyst.PageCount(), 3);
@@ -44,6 +45,8 @@ TEST(PageTree, ListsPagesDepthFirstInKidOrder) {
     EXPECT_EQ(box, " [1 2 3 4]");  // its own, although the parent has one
     analyst.GetMediaBox(7, box);
     EXPECT_EQ(box, "");  // none in the whole ancestry
+    analyst.GetMediaBox(9, box);
+    EXPECT_EQ(box, "[0 0 100 200]");  // null counts as none: inherited
     analyst.GetMediaBox(99, box);
     EXPECT_EQ(box, "");
     EXPECT_EQ(analyst.Stream()->Position(), before);
