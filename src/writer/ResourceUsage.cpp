@@ -34,6 +34,19 @@ std::string PlaceKey(std::int32_t object, const std::vector<std::string>& path) 
     return std::to_string(object) + JoinedPath(path);
 }
 
+// What makes a scan of object n's content stream unique: the object and,
+// when it takes its resources from outside (`path` in `object`), where from.
+std::string ScanContext(std::string_view kind, std::int32_t n, const std::vector<std::string>* path,
+                        std::int32_t object) {
+    std::string context(kind);
+    context.append(std::to_string(n));
+    if (path != nullptr) {
+        context.push_back('@');
+        context.append(PlaceKey(object, *path));
+    }
+    return context;
+}
+
 }  // namespace
 
 void TExcisorRun::UsePageResources(const TSourceObject& page,
@@ -230,7 +243,7 @@ void TExcisorRun::UseForm(std::int32_t form, const TResourcePlace* outer, int de
     const TResourcePlace* place = ownPlace ? &*ownPlace : outer;
     if (place == nullptr) return;
     const std::string context =
-        std::to_string(form) + (ownPlace ? "" : "@" + PlaceKey(place->Object, place->Path));
+        ScanContext("", form, ownPlace ? nullptr : &place->Path, place->Object);
     if (!ScannedForms.insert(context).second) return;
     const auto content = DecodedStream(*object);
     if (!content) ++Writer.UnreadableContents_;
@@ -250,7 +263,7 @@ void TExcisorRun::UseType3Font(std::int32_t font, const TResourcePlace* outer, i
     const TResourcePlace* place = ownPlace ? &*ownPlace : outer;
     if (place == nullptr) return;
     const std::string context =
-        "T" + std::to_string(font) + (ownPlace ? "" : "@" + PlaceKey(place->Object, place->Path));
+        ScanContext("T", font, ownPlace ? nullptr : &place->Path, place->Object);
     if (!ScannedForms.insert(context).second) return;
     TObjectRef holder;
     const TPdfValue* procedures = Resolve(dictionary.Find("/CharProcs"), holder);
