@@ -68,6 +68,9 @@ class TDictionaryKeyProc {
 // nested dictionaries, arrays and strings are never offered. False, with
 // the stream where it was, when no dictionary starts there.
 bool ForEachDictionaryKey(TStream& stream, const TDictionaryKeyProc& onKey);
+// True when "endstream" follows `position`, after any white space: where
+// a stream's /Length says its data ends is then right.
+bool EndStreamFollows(TStream& stream, std::int64_t position);
 // Reads "n g R" into number; false (stream unmoved) when something else follows.
 bool ReadReferenceValue(TStream& stream, std::int32_t& number);
 

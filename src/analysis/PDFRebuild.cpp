@@ -30,19 +30,6 @@ std::int64_t FindNextEnd(TStream& stream, std::string_view text, std::int64_t fr
     return -1;
 }
 
-// True when "endstream" follows `position` after white space.
-bool EndStreamAt(TStream& stream, std::int64_t position) {
-    if (position < 0 || position > stream.Size()) return false;
-    stream.SetPosition(position);
-    int byte = stream.ReadByte();
-    while (IsPDFWhiteSpace(byte)) byte = stream.ReadByte();
-    for (const char expected : kEndStream) {
-        if (byte != static_cast<unsigned char>(expected)) return false;
-        byte = stream.ReadByte();
-    }
-    return true;
-}
-
 }  // namespace
 
 class TXrefRebuilder {
@@ -171,7 +158,7 @@ class TXrefRebuilder {
         }
         if (S.ReadByteExact() == '\r' && S.ReadByte() != '\n') S.StepBack();
         const std::int64_t data = S.Position();
-        if (dictionary.Length >= 0 && EndStreamAt(S, data + dictionary.Length)) {
+        if (dictionary.Length >= 0 && EndStreamFollows(S, data + dictionary.Length)) {
             S.SetPosition(data + dictionary.Length);
             return;
         }

@@ -433,3 +433,15 @@ bool ReadReferenceValue(TStream& stream, std::int32_t& number) {
     stream.SetPosition(mark);
     return false;
 }
+
+bool EndStreamFollows(TStream& stream, std::int64_t position) {
+    if (position < 0 || position > stream.Size()) return false;
+    stream.SetPosition(position);
+    int byte = stream.ReadByte();
+    while (IsPDFWhiteSpace(byte)) byte = stream.ReadByte();
+    for (const char expected : std::string_view("endstream")) {
+        if (byte != static_cast<unsigned char>(expected)) return false;
+        byte = stream.ReadByte();
+    }
+    return true;
+}

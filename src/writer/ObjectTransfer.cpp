@@ -61,19 +61,6 @@ bool IsRegularByte(int byte) {
     return byte >= 0 && !IsPDFDelimiter(byte);
 }
 
-// True when "endstream" follows `position`, after any white space.
-bool EndStreamFollows(TStream& stream, std::int64_t position) {
-    if (position > stream.Size()) return false;
-    stream.SetPosition(position);
-    int byte = stream.ReadByte();
-    while (IsPDFWhiteSpace(byte)) byte = stream.ReadByte();
-    for (const char expected : kEndStream) {
-        if (byte != static_cast<unsigned char>(expected)) return false;
-        byte = stream.ReadByte();
-    }
-    return true;
-}
-
 // The position of the first "endstream" that starts at or after `from` and
 // before `limit` (-1: anywhere up to the end of the data), or -1.
 std::int64_t FindEndStream(TStream& stream, std::int64_t from, std::int64_t limit) {

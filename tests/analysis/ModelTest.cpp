@@ -4,7 +4,8 @@
 #include "analysis/PDFModel.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
+
+#include "ModernPdf.h"
 
 #include "analysis/StreamFilters.h"
 
@@ -104,22 +105,13 @@ TEST(PdfModel, ObjectHeader) {
     EXPECT_EQ(plain.Position(), 0u);
 }
 
-std::string Deflate(const std::string& text) {
-    uLongf size = compressBound(text.size());
-    std::string out(size, '\0');
-    compress(reinterpret_cast<Bytef*>(out.data()), &size,
-             reinterpret_cast<const Bytef*>(text.data()), text.size());
-    out.resize(size);
-    return out;
-}
-
 TStreamFilter Filter(std::string name) {
     return TStreamFilter{std::move(name), TPdfValue{}};
 }
 
 TEST(StreamFilters, DecodesContentThroughEachFilter) {
     const std::string text = "BT /F1 12 Tf (Hello) Tj ET";
-    EXPECT_EQ(DecodeStreamData(Deflate(text), {Filter("/FlateDecode")}, 1 << 20), text);
+    EXPECT_EQ(DecodeStreamData(Deflated(text), {Filter("/FlateDecode")}, 1 << 20), text);
     EXPECT_EQ(DecodeStreamData("42 54 2f>", {Filter("/AHx")}, 1 << 20), "BT/");
     EXPECT_EQ(DecodeStreamData("87cU RDZ~>", {Filter("/ASCII85Decode")}, 1 << 20), "Hello");
     EXPECT_EQ(DecodeStreamData(std::string("\x02"
@@ -140,7 +132,7 @@ TEST(StreamFilters, DecodesContentThroughEachFilter) {
 TEST(StreamFilters, UnknownFiltersDamageAndLimitsGiveNothing) {
     EXPECT_EQ(DecodeStreamData("x", {Filter("/JBIG2Decode")}, 1 << 20), std::nullopt);
     EXPECT_EQ(DecodeStreamData("not zlib", {Filter("/Fl")}, 1 << 20), std::nullopt);
-    EXPECT_EQ(DecodeStreamData(Deflate(std::string(5000, 'x')), {Filter("/Fl")}, 4999),
+    EXPECT_EQ(DecodeStreamData(Deflated(std::string(5000, 'x')), {Filter("/Fl")}, 4999),
               std::nullopt);
     EXPECT_EQ(DecodeStreamData("plain", {}, 1 << 20), "plain");
 }

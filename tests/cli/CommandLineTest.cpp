@@ -3,23 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "CliRun.h"
 #include "PdfFixture.h"
 
 namespace {
-
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-Result RunCli(const std::string& args) {
-    const std::string errPath = TempPath("stderr.txt");
-    Result result;
-    result.code = RunCommand(CliPath() + " " + args + " 2>" + errPath, &result.out);
-    result.err = ReadFileBytes(errPath);
-    return result;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -52,7 +39,7 @@ TEST(CommandLine, HelpAnswersOnStandardOutput) {
         {"delete x.pdf --help --fast", "Usage: pdf-excisor-cli delete [OPTIONS] FILE RANGE", {}},
     };
     for (const Case& c : cases) {
-        const Result result = RunCli(c.args);
+        const TCliRun result = RunCli(c.args);
         EXPECT_EQ(result.code, 0) << c.args;
         EXPECT_EQ(result.err, "") << c.args;
         EXPECT_NE(result.out.find(std::string(c.usage) + "\n"), std::string::npos) << c.args << "\n"
@@ -63,7 +50,7 @@ TEST(CommandLine, HelpAnswersOnStandardOutput) {
 }
 
 TEST(CommandLine, VersionComesFromTheBuild) {
-    const Result result = RunCli("--version");
+    const TCliRun result = RunCli("--version");
     EXPECT_EQ(result.code, 0);
     EXPECT_EQ(result.out, std::string("pdf-excisor-cli ") + PDFEX_VERSION + "\n");
     EXPECT_EQ(result.err, "");
@@ -98,7 +85,7 @@ TEST(CommandLine, WrongUsageGivesTheUsageTheReasonAndAHint) {
          del + "The following argument was not expected: --fast"},
     };
     for (const Case& c : cases) {
-        const Result result = RunCli(c.args);
+        const TCliRun result = RunCli(c.args);
         EXPECT_EQ(result.code, 2) << c.args;
         EXPECT_EQ(result.out, "") << c.args;
         const std::vector<std::string> lines = Lines(result.err);

@@ -2,23 +2,10 @@
 
 #include <cstdlib>
 
+#include "CliRun.h"
 #include "PdfFixture.h"
 
 namespace {
-
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-Result RunCli(const std::string& args) {
-    const std::string errPath = TempPath("stderr.txt");
-    Result result;
-    result.code = RunCommand(CliPath() + " " + args + " 2>" + errPath, &result.out);
-    result.err = ReadFileBytes(errPath);
-    return result;
-}
 
 PdfFixture OnePage() {
     PdfFixture pdf;
@@ -30,7 +17,7 @@ PdfFixture OnePage() {
 
 TEST(InfoCommand, PrintsTheKeysOfAnAcceptedFile) {
     const std::string path = OnePage().Version("1.3").WriteTo(TempPath("ok.pdf"));
-    const Result result = RunCli("info " + path);
+    const TCliRun result = RunCli("info " + path);
     EXPECT_EQ(result.code, 0);
     EXPECT_EQ(result.out,
               "file: " + path + "\nversion: 1.3\npages: 1\nencrypted: no\nobjects: 4\n");
@@ -39,7 +26,7 @@ TEST(InfoCommand, PrintsTheKeysOfAnAcceptedFile) {
     // A table rebuilt from the objects says so.
     const std::string shifted =
         OnePage().ShiftOffset(3, 5).Version("1.7").WriteTo(TempPath("shifted.pdf"));
-    const Result repaired = RunCli("info " + shifted);
+    const TCliRun repaired = RunCli("info " + shifted);
     EXPECT_EQ(repaired.code, 0);
     EXPECT_EQ(repaired.out,
               "file: " + shifted +
@@ -48,7 +35,7 @@ TEST(InfoCommand, PrintsTheKeysOfAnAcceptedFile) {
 
 TEST(InfoCommand, RefusesWithTheWindowsLines) {
     const std::string damaged = OnePage().Version("3.0").WriteTo(TempPath("v30.pdf"));
-    Result result = RunCli("info " + damaged);
+    TCliRun result = RunCli("info " + damaged);
     EXPECT_EQ(result.code, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(
@@ -78,7 +65,7 @@ TEST(InfoCommand, ShowsControlCharactersAsQuestionMarks) {
         .Trailer("/Size 5 /Root 1 0 R /Info 4 0 R");
     // A file name may hold them too, C1 controls (here CSI) included.
     const std::string path = pdf.WriteTo(TempPath("ctl\x1b[31m\xc2\x9b.pdf"));
-    const Result result = RunCli("info '" + path + "'");
+    const TCliRun result = RunCli("info '" + path + "'");
     EXPECT_EQ(result.code, 0) << result.err;
     EXPECT_EQ(result.out, "file: " + TempPath("ctl?[31m?.pdf") +
                               "\nversion: 1.4\npages: 1\nencrypted: no\nobjects: 5\n"

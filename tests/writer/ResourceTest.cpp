@@ -3,7 +3,8 @@
 // content stream that cannot be read keeps its resources whole.
 
 #include <gtest/gtest.h>
-#include <zlib.h>
+
+#include "ModernPdf.h"
 
 #include "WriterTestSupport.h"
 #include "analysis/PDFAnalyst.h"
@@ -14,15 +15,6 @@ namespace {
 std::string Stream(const std::string& dictionary, const std::string& data) {
     return "<<" + dictionary + "/Length " + std::to_string(data.size()) + ">>\nstream\n" + data +
            "\nendstream";
-}
-
-std::string Deflate(const std::string& text) {
-    uLongf size = compressBound(text.size());
-    std::string out(size, '\0');
-    compress(reinterpret_cast<Bytef*>(out.data()), &size,
-             reinterpret_cast<const Bytef*>(text.data()), text.size());
-    out.resize(size);
-    return out;
 }
 
 std::string Marker(const char* kind, int page) {
@@ -44,7 +36,7 @@ PdfFixture SharedResources() {
         const std::string content = "BT /F" + n + " 12 Tf 10 150 Td (Page " + n +
                                     ") Tj ET q 20 0 0 20 20 20 cm /Im" + n + " Do Q /Fm" + n +
                                     " Do";
-        pdf.Object(10 + i, Stream("/Filter/FlateDecode", Deflate(content)));
+        pdf.Object(10 + i, Stream("/Filter/FlateDecode", Deflated(content)));
         pdf.Object(20 + i, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Marker(" +
                                Marker("FONT", i) + ")>>");
         pdf.Object(30 + i, Stream("/Type/XObject/Subtype/Image/Width 10/Height 1"
