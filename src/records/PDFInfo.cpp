@@ -459,8 +459,11 @@ std::vector<std::string> TPDFDocInfo::DictionaryLines(bool sourceEntries) const 
         {"/Subject", now.Subject, Loaded_.Subject},
         {"/Keywords", now.Keywords, Loaded_.Keywords},
     };
-    for (const auto& [key, value, loaded] : texts)
-        add(key, value, loaded, "(" + EncodeTextString(value) + ")");
+    for (const auto& [key, value, loaded] : texts) {
+        std::string literal(1, '(');
+        literal.append(EncodeTextString(value)).push_back(')');
+        add(key, value, loaded, literal);
+    }
     add("/CreationDate", now.CreationDate, Loaded_.CreationDate, "(D:" + now.CreationDate + ")");
     add("/ModDate", now.ModDate, Loaded_.ModDate, "(D:" + now.ModDate + ")");
     if (const std::string* trapped = written("/Trapped"); trapped && now.Trapped == Loaded_.Trapped)

@@ -28,20 +28,6 @@ constexpr std::string_view kEndStream = "endstream";
 // Appended to a page value so that its scan and copy end like an object's.
 constexpr std::string_view kValueEnd = "\nendobj\n";
 
-// For each prefix length of "endstream", the length of its longest proper
-// border, so that the search never steps back in the stream.
-constexpr std::array<std::size_t, kEndStream.size()> MakeEndStreamBorders() {
-    std::array<std::size_t, kEndStream.size()> borders{};
-    std::size_t k = 0;
-    for (std::size_t i = 1; i < kEndStream.size(); ++i) {
-        while (k > 0 && kEndStream[i] != kEndStream[k]) k = borders[k - 1];
-        if (kEndStream[i] == kEndStream[k]) ++k;
-        borders[i] = k;
-    }
-    return borders;
-}
-constexpr auto kEndStreamBorders = MakeEndStreamBorders();
-
 // A string as written when it is complete, else its bytes written afresh:
 // a string cut short would take in what follows it.
 std::string WholeString(const std::string& text) {
@@ -62,17 +48,25 @@ bool IsRegularByte(int byte) {
 }
 
 // The position of the first "endstream" that starts at or after `from` and
-// before `limit` (-1: anywhere up to the end of the data), or -1.
+// before `limit` (-1: anywhere up to the end of the data), or -1. Read in
+// pieces that grow from a few kilobytes, so that a near "endstream" costs
+// little and a far one is found at the speed of a memory search.
 std::int64_t FindEndStream(TStream& stream, std::int64_t from, std::int64_t limit) {
-    stream.SetPosition(from);
-    std::size_t matched = 0;
-    for (int byte = stream.ReadByte(); byte >= 0; byte = stream.ReadByte()) {
-        while (matched > 0 && byte != static_cast<unsigned char>(kEndStream[matched]))
-            matched = kEndStreamBorders[matched - 1];
-        if (byte == static_cast<unsigned char>(kEndStream[matched])) ++matched;
-        const std::int64_t start = stream.Position() - static_cast<std::int64_t>(matched);
-        if (matched == kEndStream.size()) return start;
-        if (limit >= 0 && start >= limit) return -1;
+    const std::int64_t size = stream.Size();
+    const std::int64_t stop = limit >= 0 ? std::min(limit, size) : size;
+    const auto overlap = static_cast<std::int64_t>(kEndStream.size()) - 1;
+    std::int64_t piece = 4096;
+    std::string buffer;
+    for (std::int64_t at = from; at < stop;
+         at += piece, piece = std::min<std::int64_t>(piece * 2, 1 << 20)) {
+        const std::int64_t length = std::min(piece + overlap, size - at);
+        buffer.resize(static_cast<std::size_t>(length));
+        stream.SetPosition(at);
+        stream.ReadBuffer(buffer.data(), buffer.size());
+        const std::size_t found = buffer.find(kEndStream);
+        if (found == std::string::npos) continue;
+        const std::int64_t start = at + static_cast<std::int64_t>(found);
+        return start < stop ? start : -1;
     }
     return -1;
 }
