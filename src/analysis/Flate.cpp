@@ -120,3 +120,12 @@ std::string UndoPngPredictor(std::string_view data, std::size_t bytesPerRow,
     }
     return out;
 }
+
+std::optional<std::string> UndoPngRows(std::string_view data, std::int64_t colors,
+                                       std::int64_t bits, std::int64_t columns) {
+    if (colors < 1 || colors > 32 || bits < 1 || bits > 16 || columns < 1 || columns > (1 << 24))
+        return std::nullopt;
+    const auto bytesPerRow = static_cast<std::size_t>((colors * bits * columns + 7) / 8);
+    const auto bytesPerPixel = static_cast<std::size_t>((colors * bits + 7) / 8);
+    return UndoPngPredictor(data, bytesPerRow, bytesPerPixel);
+}

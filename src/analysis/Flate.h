@@ -4,6 +4,8 @@
 // streams). Image data is never passed here.
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,3 +21,9 @@ std::string InflateBounded(std::string_view data, std::size_t limit);
 // filter type outside 0..4.
 std::string UndoPngPredictor(std::string_view data, std::size_t bytesPerRow,
                              std::size_t bytesPerPixel);
+
+// Undoes the PNG row filters of rows `columns` samples wide, each sample of
+// `colors` components of `bits` bits (a stream's /DecodeParms); none when
+// that geometry is out of range.
+std::optional<std::string> UndoPngRows(std::string_view data, std::int64_t colors,
+                                       std::int64_t bits, std::int64_t columns);

@@ -68,6 +68,12 @@ class TDictionaryKeyProc {
 // nested dictionaries, arrays and strings are never offered. False, with
 // the stream where it was, when no dictionary starts there.
 bool ForEachDictionaryKey(TStream& stream, const TDictionaryKeyProc& onKey);
+// The position of the first `text` that starts at or after `from` and before
+// `limit` (-1: anywhere up to the end of the data), or -1. Read in pieces
+// that grow from a few kilobytes, so that a near match costs little and a
+// far one is found at the speed of a memory search.
+std::int64_t FindText(TStream& stream, std::string_view text, std::int64_t from,
+                      std::int64_t limit = -1);
 // True when "endstream" follows `position`, after any white space: where
 // a stream's /Length says its data ends is then right.
 bool EndStreamFollows(TStream& stream, std::int64_t position);

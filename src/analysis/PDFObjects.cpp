@@ -60,15 +60,15 @@ struct TObjectStreamKeys {
 
 // The header of an object stream: N pairs of object number and offset,
 // offsets in order and inside the data.
-void ReadObjectStreamHeader(TObjectStreamCache::TObjects& objects, std::int64_t count) {
-    if (count < 0 || objects.First < 0 ||
-        objects.First > static_cast<std::int64_t>(objects.Data.size()) ||
+void ReadObjectStreamHeader(TObjectStreamCache::TObjects& objects, const std::string& data,
+                            std::int64_t count) {
+    if (count < 0 || objects.First < 0 || objects.First > static_cast<std::int64_t>(data.size()) ||
         count > objects.First / 2 + 1)
         throw Exception(kBadObjectStream);
-    TMemoryStream header(objects.Data.substr(0, static_cast<std::size_t>(objects.First)) + " ");
+    TMemoryStream header(data.substr(0, static_cast<std::size_t>(objects.First)) + " ");
     std::string token;
     std::int64_t previous = 0;
-    const std::int64_t room = static_cast<std::int64_t>(objects.Data.size()) - objects.First;
+    const std::int64_t room = static_cast<std::int64_t>(data.size()) - objects.First;
     for (std::int64_t i = 0; i < count; ++i) {
         std::int32_t number = -1, offset = -1;
         ReadToken(header, token);
@@ -81,24 +81,22 @@ void ReadObjectStreamHeader(TObjectStreamCache::TObjects& objects, std::int64_t 
     }
 }
 
-void WrapObjects(TObjectStreamCache::TObjects& objects) {
+void WrapObjects(TObjectStreamCache::TObjects& objects, const std::string& data) {
     constexpr std::string_view kTrailer = "\nendobj\n";
     objects.Wrapped = std::make_shared<TMemoryStream>();
     TMemoryStream& wrapped = *objects.Wrapped;
-    wrapped.Reserve(objects.Data.size() + objects.Entries.size() * 24);
+    wrapped.Reserve(data.size() + objects.Entries.size() * 24);
     for (std::size_t i = 0; i < objects.Entries.size(); ++i) {
         const std::int64_t begin = objects.First + objects.Entries[i].second;
         const std::int64_t end = i + 1 < objects.Entries.size()
                                      ? objects.First + objects.Entries[i + 1].second
-                                     : static_cast<std::int64_t>(objects.Data.size());
+                                     : static_cast<std::int64_t>(data.size());
         objects.Starts.push_back(wrapped.Position());
         wrapped.WriteText(std::to_string(objects.Entries[i].first) + " 0 obj\n");
-        wrapped.Write(objects.Data.data() + begin, static_cast<std::size_t>(end - begin));
+        wrapped.Write(data.data() + begin, static_cast<std::size_t>(end - begin));
         wrapped.WriteText(kTrailer);
     }
     wrapped.SetPosition(0);
-    objects.Data.clear();
-    objects.Data.shrink_to_fit();
 }
 
 }  // namespace
@@ -130,15 +128,16 @@ std::shared_ptr<const TObjectStreamCache::TObjects> ReadObjectStream(TPDFAnalyst
     std::int64_t length = keys.Stream.Length;
     if (keys.Stream.LengthRef >= 0 && analyst.Offset(keys.Stream.LengthRef) >= 0)
         length = analyst.ReadIntegerObject(keys.Stream.LengthRef);
-    auto objects = std::make_shared<TObjectStreamCache::TObjects>();
+    std::string data;
     try {
-        objects->Data = ReadDecodedStream(source, keys.Stream, length, source.Size());
+        data = ReadDecodedStream(source, keys.Stream, length, source.Size());
     } catch (const ETableDamaged&) {
         throw Exception(kBadObjectStream);
     }
+    auto objects = std::make_shared<TObjectStreamCache::TObjects>();
     objects->First = keys.First;
-    ReadObjectStreamHeader(*objects, keys.Count);
-    WrapObjects(*objects);
+    ReadObjectStreamHeader(*objects, data, keys.Count);
+    WrapObjects(*objects, data);
     return objects;
 }
 

@@ -13,23 +13,6 @@ namespace {
 
 constexpr std::string_view kEndStream = "endstream";
 
-// The position just after the next `text` at or after `from`, or -1.
-std::int64_t FindNextEnd(TStream& stream, std::string_view text, std::int64_t from) {
-    const std::int64_t size = stream.Size();
-    const std::int64_t chunk = 256 * 1024;
-    std::string buffer;
-    for (std::int64_t at = from; at < size; at += chunk) {
-        const std::int64_t length =
-            std::min<std::int64_t>(chunk + static_cast<std::int64_t>(text.size()) - 1, size - at);
-        buffer.resize(static_cast<std::size_t>(length));
-        stream.SetPosition(at);
-        stream.ReadBuffer(buffer.data(), buffer.size());
-        const std::size_t found = buffer.find(text);
-        if (found != std::string::npos) return at + static_cast<std::int64_t>(found + text.size());
-    }
-    return -1;
-}
-
 }  // namespace
 
 class TXrefRebuilder {
@@ -162,8 +145,8 @@ class TXrefRebuilder {
             S.SetPosition(data + dictionary.Length);
             return;
         }
-        const std::int64_t end = FindNextEnd(S, kEndStream, data);
-        S.SetPosition(end >= 0 ? end : S.Size());
+        const std::int64_t end = FindText(S, kEndStream, data);
+        S.SetPosition(end >= 0 ? end + static_cast<std::int64_t>(kEndStream.size()) : S.Size());
     }
 
     // Objects kept in the object streams found, where no object of that

@@ -1,5 +1,6 @@
 // The token scanner: reads through the stream's inline window, a run of bytes at a time.
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -444,4 +445,25 @@ bool EndStreamFollows(TStream& stream, std::int64_t position) {
         byte = stream.ReadByte();
     }
     return true;
+}
+
+std::int64_t FindText(TStream& stream, std::string_view text, std::int64_t from,
+                      std::int64_t limit) {
+    const std::int64_t size = stream.Size();
+    const std::int64_t stop = limit >= 0 ? std::min(limit, size) : size;
+    const auto overlap = static_cast<std::int64_t>(text.size()) - 1;
+    std::int64_t piece = 4096;
+    std::string buffer;
+    for (std::int64_t at = std::max<std::int64_t>(from, 0); at < stop;
+         at += piece, piece = std::min<std::int64_t>(piece * 2, 1 << 20)) {
+        const std::int64_t length = std::min(piece + overlap, size - at);
+        buffer.resize(static_cast<std::size_t>(length));
+        stream.SetPosition(at);
+        stream.ReadBuffer(buffer.data(), buffer.size());
+        const std::size_t found = buffer.find(text);
+        if (found == std::string::npos) continue;
+        const std::int64_t start = at + static_cast<std::int64_t>(found);
+        return start < stop ? start : -1;
+    }
+    return -1;
 }

@@ -449,24 +449,11 @@ bool ByteIsLineEnd(TStream& stream, std::int64_t position) {
 // Where the data of a stream ends when its length cannot be trusted: the
 // next "endstream", with the line end before it taken off.
 std::int64_t FindDataEnd(TStream& stream, std::int64_t start) {
-    const std::int64_t size = stream.Size();
-    std::string buffer;
-    const std::int64_t chunk = 64 * 1024;
-    for (std::int64_t at = start; at < size; at += chunk) {
-        const std::int64_t length =
-            std::min<std::int64_t>(chunk + static_cast<std::int64_t>(kEndStream.size()), size - at);
-        buffer.resize(static_cast<std::size_t>(length));
-        stream.SetPosition(at);
-        stream.ReadBuffer(buffer.data(), buffer.size());
-        const std::size_t found = buffer.find(kEndStream);
-        if (found != std::string::npos) {
-            std::int64_t end = at + static_cast<std::int64_t>(found);
-            if (end > start && ByteIsLineEnd(stream, end - 1)) --end;
-            if (end > start && ByteIsLineEnd(stream, end - 1)) --end;
-            return end;
-        }
-    }
-    return size;
+    std::int64_t end = FindText(stream, kEndStream, start);
+    if (end < 0) return stream.Size();
+    if (end > start && ByteIsLineEnd(stream, end - 1)) --end;
+    if (end > start && ByteIsLineEnd(stream, end - 1)) --end;
+    return end;
 }
 
 }  // namespace
@@ -493,10 +480,8 @@ std::string ReadDecodedStream(TStream& stream, const TStreamDictionary& dictiona
     if (dictionary.Predictor == 1) return data;
     if (dictionary.Predictor < 10 || dictionary.Predictor > 15)
         throw Exception("このファイルは未対応の形式です。");
-    const std::int64_t bitsPerPixel =
-        static_cast<std::int64_t>(dictionary.Colors) * dictionary.BitsPerComponent;
-    if (dictionary.Columns <= 0 || bitsPerPixel <= 0 || bitsPerPixel > 256) Damaged();
-    const std::int64_t bytesPerRow = (dictionary.Columns * bitsPerPixel + 7) / 8;
-    return UndoPngPredictor(data, static_cast<std::size_t>(bytesPerRow),
-                            static_cast<std::size_t>(std::max<std::int64_t>(bitsPerPixel / 8, 1)));
+    std::optional<std::string> rows =
+        UndoPngRows(data, dictionary.Colors, dictionary.BitsPerComponent, dictionary.Columns);
+    if (!rows) Damaged();
+    return std::move(*rows);
 }

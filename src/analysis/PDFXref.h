@@ -51,7 +51,6 @@ std::string ReadDecodedStream(TStream& stream, const TStreamDictionary& dictiona
 class TObjectStreamCache {
   public:
     struct TObjects {
-        std::string Data;  // the decoded stream; emptied once Wrapped is made
         std::int64_t First = 0;
         std::vector<std::pair<std::int32_t, std::int64_t>> Entries;  // number, offset after First
         // Every object written out as "n 0 obj ... endobj", one after the

@@ -20,14 +20,9 @@ std::optional<std::string> UndoPredictor(std::string data, const TPdfValue& para
     const std::int32_t predictor = Parameter(parameters, "/Predictor", 1);
     if (predictor == 1) return data;
     if (predictor < 10 || predictor > 15) return std::nullopt;
-    const std::int64_t colors = Parameter(parameters, "/Colors", 1);
-    const std::int64_t bits = Parameter(parameters, "/BitsPerComponent", 8);
-    const std::int64_t columns = Parameter(parameters, "/Columns", 1);
-    if (colors < 1 || colors > 32 || bits < 1 || bits > 16 || columns < 1 || columns > (1 << 24))
-        return std::nullopt;
-    const auto bytesPerRow = static_cast<std::size_t>((colors * bits * columns + 7) / 8);
-    const auto bytesPerPixel = static_cast<std::size_t>((colors * bits + 7) / 8);
-    return UndoPngPredictor(data, bytesPerRow, bytesPerPixel);
+    return UndoPngRows(data, Parameter(parameters, "/Colors", 1),
+                       Parameter(parameters, "/BitsPerComponent", 8),
+                       Parameter(parameters, "/Columns", 1));
 }
 
 std::optional<std::string> DecodeAsciiHex(std::string_view data) {

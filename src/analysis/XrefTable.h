@@ -35,7 +35,6 @@ class TXrefTable {
     // Numbers below this are held in a vector: the size per-number vectors
     // of readers may take.
     std::size_t DenseSize() const { return Dense_.size(); }
-    std::int64_t DenseLimit() const { return DenseLimit_; }
 
     template <typename Visit>
     void ForEach(Visit visit) const {

@@ -47,30 +47,6 @@ bool IsRegularByte(int byte) {
     return byte >= 0 && !IsPDFDelimiter(byte);
 }
 
-// The position of the first "endstream" that starts at or after `from` and
-// before `limit` (-1: anywhere up to the end of the data), or -1. Read in
-// pieces that grow from a few kilobytes, so that a near "endstream" costs
-// little and a far one is found at the speed of a memory search.
-std::int64_t FindEndStream(TStream& stream, std::int64_t from, std::int64_t limit) {
-    const std::int64_t size = stream.Size();
-    const std::int64_t stop = limit >= 0 ? std::min(limit, size) : size;
-    const auto overlap = static_cast<std::int64_t>(kEndStream.size()) - 1;
-    std::int64_t piece = 4096;
-    std::string buffer;
-    for (std::int64_t at = from; at < stop;
-         at += piece, piece = std::min<std::int64_t>(piece * 2, 1 << 20)) {
-        const std::int64_t length = std::min(piece + overlap, size - at);
-        buffer.resize(static_cast<std::size_t>(length));
-        stream.SetPosition(at);
-        stream.ReadBuffer(buffer.data(), buffer.size());
-        const std::size_t found = buffer.find(kEndStream);
-        if (found == std::string::npos) continue;
-        const std::int64_t start = at + static_cast<std::int64_t>(found);
-        return start < stop ? start : -1;
-    }
-    return -1;
-}
-
 void AppendValueEnd(TMemoryStream& value) {
     value.SetPosition(value.Size());
     value.WriteText(kValueEnd);
@@ -306,7 +282,6 @@ void TExcisorRun::CopyText(TStream& stream, TCopyEnd end) {
         if (Token == "/Length"sv && CheckLength) {
             CheckLength = false;
             RealLength = MismatchedStreamLength(stream, Analyst.ReadIntegerValue(stream));
-            Token = "/Length";  // the look ahead read tokens of its own
         }
         if (Token == "/Length"sv && RealLength >= 0) {
             length = static_cast<std::int32_t>(RealLength);
@@ -349,12 +324,12 @@ void TExcisorRun::SkipStreamData(TStream& stream, std::int32_t length) {
         stream.SetPosition(dataEnd);
         return;
     }
-    const std::int64_t realEnd =
-        &stream == &Source ? FindSourceEndStream(dataStart) : FindEndStream(stream, dataStart, -1);
+    const std::int64_t realEnd = &stream == &Source ? FindSourceEndStream(dataStart)
+                                                    : FindText(stream, kEndStream, dataStart);
     stream.SetPosition(realEnd >= 0 ? realEnd : dataEnd);
 }
 
-// FindEndStream over the source, remembering each answer: it holds for every
+// FindText of "endstream" over the source, remembering each answer: it holds for every
 // start from the search's start up to the "endstream" found, so a later
 // search from inside that stretch is answered at once and no byte is searched
 // twice. Without it, thousands of streams with wrong lengths and no
@@ -366,7 +341,7 @@ std::int64_t TExcisorRun::FindSourceEndStream(std::int64_t from) {
         if (end < 0 || from <= end) return end;
     }
     const std::int64_t limit = next == EndStreamSearches.end() ? -1 : next->first;
-    std::int64_t found = FindEndStream(Source, from, limit);
+    std::int64_t found = FindText(Source, kEndStream, from, limit);
     if (found < 0 && limit >= 0) found = next->second;
     EndStreamSearches.emplace(from, found);
     return found;
@@ -474,24 +449,21 @@ void TExcisorRun::TransferObject(std::int32_t n) {
 // file), else -1. The stream's position is kept.
 std::int64_t TExcisorRun::MismatchedStreamLength(TStream& stream, std::int32_t declared) {
     const TPositionGuard guard(stream);
-    std::int32_t length = declared;
+    std::string token;  // its own, so that the copy's current token stays
     try {
         for (;;) {
-            ReadToken(stream, Token);
-            if (Token == "%"sv) {
-                SkipLine(stream);
-            } else if (Token == "stream"sv) {
-                const std::int64_t keywordEnd = stream.Position();
-                const std::int64_t lineEnd = stream.ReadByteExact() == '\r' ? 2 : 1;
-                stream.SetPosition(keywordEnd);
-                SkipStreamData(stream, length);
-                const std::int64_t real = stream.Position() - keywordEnd - lineEnd;
-                return real == length || real < 0 ? -1 : real;
-            } else if (Token == "endobj"sv) {
-                return -1;
-            } else {
-                StepOverStringOrStream(stream, length);
+            ReadTokenSkippingComments(stream, token);
+            if (token == "endobj"sv || token == "endstream"sv) return -1;
+            if (token != "stream"sv) {
+                SkipValue(stream, token);
+                continue;
             }
+            const std::int64_t keywordEnd = stream.Position();
+            const std::int64_t lineEnd = stream.ReadByteExact() == '\r' ? 2 : 1;
+            stream.SetPosition(keywordEnd);
+            SkipStreamData(stream, declared);
+            const std::int64_t real = stream.Position() - keywordEnd - lineEnd;
+            return real == declared || real < 0 ? -1 : real;
         }
     } catch (const EReadError&) {
         return -1;
