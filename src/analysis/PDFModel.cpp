@@ -292,21 +292,25 @@ void TPdfParser::SkipSpaceAndComments() {
     }
 }
 
-// Balanced parentheses, a backslash escaping the byte after it.
-void TPdfParser::ReadLiteralString() {
+std::size_t LiteralStringEnd(std::string_view text, std::size_t afterOpen) {
     int depth = 1;
-    while (Position_ < Text_.size()) {
-        const char c = Text_[Position_++];
+    for (std::size_t at = afterOpen; at < text.size();) {
+        const char c = text[at++];
         if (c == '\\') {
-            ++Position_;
+            ++at;
         } else if (c == '(') {
             ++depth;
         } else if (c == ')' && --depth == 0) {
-            return;
+            return at;
         }
     }
-    Position_ = Text_.size();
-    Truncated_ = true;
+    return std::string_view::npos;
+}
+
+void TPdfParser::ReadLiteralString() {
+    const std::size_t end = LiteralStringEnd(Text_, Position_);
+    if (end == std::string_view::npos) Truncated_ = true;
+    Position_ = end == std::string_view::npos ? Text_.size() : end;
 }
 
 TPdfParser::TToken TPdfParser::ReadToken(std::string_view& text) {

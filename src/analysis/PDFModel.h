@@ -74,6 +74,11 @@ std::string DecodeStringBytes(std::string_view raw);
 // A literal string ("(...)") holding `bytes`, escaped where needed.
 std::string EncodeLiteralString(std::string_view bytes);
 
+// Where the literal string whose "(" ends just before `afterOpen` ends: the
+// position after its balancing ")", or npos when the text ends first. A
+// backslash escapes the byte after it.
+std::size_t LiteralStringEnd(std::string_view text, std::size_t afterOpen);
+
 // Reads values from a text that holds PDF syntax.
 class TPdfParser {
   public:

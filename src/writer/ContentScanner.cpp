@@ -76,17 +76,8 @@ class TContentReader {
     }
 
     void SkipLiteralString() {
-        int depth = 0;
-        while (At_ < Text_.size()) {
-            const char c = Text_[At_++];
-            if (c == '\\') {
-                ++At_;
-            } else if (c == '(') {
-                ++depth;
-            } else if (c == ')' && --depth == 0) {
-                return;
-            }
-        }
+        const std::size_t end = LiteralStringEnd(Text_, At_ + 1);
+        At_ = end == std::string_view::npos ? Text_.size() : end;
     }
 
     // A hexadecimal string, or an inline dictionary with all it holds.
