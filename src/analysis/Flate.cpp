@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -128,4 +129,35 @@ std::optional<std::string> UndoPngRows(std::string_view data, std::int64_t color
     const auto bytesPerRow = static_cast<std::size_t>((colors * bits * columns + 7) / 8);
     const auto bytesPerPixel = static_cast<std::size_t>((colors * bits + 7) / 8);
     return UndoPngPredictor(data, bytesPerRow, bytesPerPixel);
+}
+
+std::optional<std::string> UndoTiffRows(std::string_view data, std::int64_t colors,
+                                        std::int64_t bits, std::int64_t columns) {
+    if (colors < 1 || colors > 32 || columns < 1 || columns > (1 << 24)) return std::nullopt;
+    // Whole-byte samples only: the sub-byte forms are for images, which are
+    // never decoded here.
+    if (bits != 8 && bits != 16) return std::nullopt;
+    const auto bytesPerSample = static_cast<std::size_t>(bits / 8);
+    const auto samplesPerRow = static_cast<std::size_t>(colors * columns);
+    const std::size_t bytesPerRow = samplesPerRow * bytesPerSample;
+    const auto step = static_cast<std::size_t>(colors);
+    std::string out(data);
+    for (std::size_t row = 0; row < out.size(); row += bytesPerRow) {
+        const std::size_t samples = std::min(bytesPerRow, out.size() - row) / bytesPerSample;
+        for (std::size_t i = step; i < samples; ++i) {
+            if (bytesPerSample == 1) {
+                out[row + i] = static_cast<char>(out[row + i] + out[row + i - step]);
+                continue;
+            }
+            auto sample = [&](std::size_t k) {
+                const std::size_t at = row + 2 * k;
+                return static_cast<unsigned>(static_cast<std::uint8_t>(out[at]) << 8 |
+                                             static_cast<std::uint8_t>(out[at + 1]));
+            };
+            const unsigned value = (sample(i) + sample(i - step)) & 0xffff;
+            out[row + 2 * i] = static_cast<char>(value >> 8);
+            out[row + 2 * i + 1] = static_cast<char>(value & 0xff);
+        }
+    }
+    return out;
 }

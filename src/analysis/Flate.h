@@ -1,5 +1,5 @@
 #pragma once
-// FlateDecode and the PNG predictors, for the streams the reader and the
+// FlateDecode and the PNG and TIFF predictors, for the streams the reader and the
 // writer must look into (cross-reference streams, object streams, content
 // streams). Image data is never passed here.
 
@@ -27,3 +27,9 @@ std::string UndoPngPredictor(std::string_view data, std::size_t bytesPerRow,
 // that geometry is out of range.
 std::optional<std::string> UndoPngRows(std::string_view data, std::int64_t colors,
                                        std::int64_t bits, std::int64_t columns);
+
+// Undoes the TIFF predictor (/Predictor 2) for rows of `columns` samples of
+// `colors` components of 8 or 16 bits: each component is stored less the
+// one before it in the row. None for other geometries.
+std::optional<std::string> UndoTiffRows(std::string_view data, std::int64_t colors,
+                                        std::int64_t bits, std::int64_t columns);

@@ -44,6 +44,7 @@ void TPDFAnalyst::ResetLoadState() {
     Encrypted_ = false;
     Failed_ = false;
     Repaired_ = false;
+    Rebuilt_ = false;
     PageCount_ = -1;
     DeclaredPageCount_ = -1;
     RootID_ = -1;
@@ -107,7 +108,7 @@ void TPDFAnalyst::LoadFromStream(TStream& stream) {
         // (a /Prev chain that loops past a section, say): the objects in
         // the file decide, as in any other damage. When they cannot either,
         // the first error is the one that tells what is wrong.
-        if (Repaired_ || Failed_) throw;
+        if (Rebuilt_ || Failed_) throw;
         const std::exception_ptr first = std::current_exception();
         try {
             Rebuild(stream);
@@ -170,6 +171,7 @@ void TPDFAnalyst::Rebuild(TStream& stream) {
     RootID_ = InfoID_ = -1;
     Encrypted_ = false;
     Repaired_ = true;
+    Rebuilt_ = true;
     MediaBoxTexts_.clear();
     RebuildXref(*this, stream);
 }

@@ -173,7 +173,8 @@ class TPDFAnalyst : public TPersistent {
     const std::string& FileName() const { return FileName_; }
     bool Encrypted() const { return Encrypted_; }
     bool Failed() const { return Failed_; }
-    // True when the cross-reference table had to be rebuilt by scanning the file.
+    // True when the cross-reference table was not where the file says: found
+    // by a search, or rebuilt by scanning the file.
     bool Repaired() const { return Repaired_; }
     // File offsets of the cross-reference sections read, in reading order.
     const TStringList& XrefOffsets() const { return XrefOffsets_; }
@@ -213,6 +214,7 @@ class TPDFAnalyst : public TPersistent {
     bool Encrypted_ = false;
     bool Failed_ = false;
     bool Repaired_ = false;
+    bool Rebuilt_ = false;
     TStringList XrefOffsets_;
     TStringList Pages_;
     // For each node a GetMediaBox walk has passed: the box text of the node

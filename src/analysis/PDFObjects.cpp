@@ -2,8 +2,10 @@
 // object's text is (in the file, or inside an object stream), and the
 // readers built on that.
 
+#include <algorithm>
 #include <string>
 
+#include "analysis/Limits.h"
 #include "analysis/PDFAnalyst.h"
 #include "analysis/PDFXref.h"
 #include "platform/Errors.h"
@@ -42,11 +44,20 @@ void TObjectStreamCache::Add(std::int32_t stream, std::shared_ptr<const TObjects
     Bytes_ += static_cast<std::size_t>(objects->Wrapped->Size());
     Recent_.emplace_front(stream, std::move(objects));
     Index_[stream] = Recent_.begin();
-    while (Bytes_ > kBudget && Recent_.size() > 1) {
+    while (Bytes_ > ReadLimits().ObjectStreamBudget && Recent_.size() > 1) {
         Bytes_ -= static_cast<std::size_t>(Recent_.back().second->Wrapped->Size());
         Index_.erase(Recent_.back().first);
         Recent_.pop_back();
     }
+}
+
+std::int32_t TObjectStreamCache::TObjects::IndexOf(std::int32_t n, std::int32_t hint) const {
+    if (hint >= 0 && static_cast<std::size_t>(hint) < Entries.size() &&
+        Entries[static_cast<std::size_t>(hint)].first == n)
+        return hint;
+    const auto found =
+        std::lower_bound(ByNumber_.begin(), ByNumber_.end(), std::make_pair(n, std::int32_t{-1}));
+    return found != ByNumber_.end() && found->first == n ? found->second : -1;
 }
 
 namespace {
@@ -138,6 +149,11 @@ std::shared_ptr<const TObjectStreamCache::TObjects> ReadObjectStream(TPDFAnalyst
     objects->First = keys.First;
     ReadObjectStreamHeader(*objects, data, keys.Count);
     WrapObjects(*objects, data);
+    for (std::size_t i = 0; i < objects->Entries.size(); ++i)
+        objects->ByNumber_.emplace_back(objects->Entries[i].first, static_cast<std::int32_t>(i));
+    // The first of two entries of one number is the one read.
+    std::stable_sort(objects->ByNumber_.begin(), objects->ByNumber_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     return objects;
 }
 
@@ -150,16 +166,14 @@ TObjectBytes TPDFAnalyst::LocateObject(std::int32_t n) {
 
     // Only an object kept in the file can hold an object stream.
     const std::int32_t streamNumber = static_cast<std::int32_t>(entry.Value);
-    const std::int32_t index = entry.Index;
     std::shared_ptr<const TObjectStreamCache::TObjects> objects =
         ObjectStreams_->Find(streamNumber);
     if (objects == nullptr) {
         objects = ReadObjectStream(*this, streamNumber);
         ObjectStreams_->Add(streamNumber, objects);
     }
-    if (index < 0 || static_cast<std::size_t>(index) >= objects->Entries.size() ||
-        objects->Entries[static_cast<std::size_t>(index)].first != n)
-        throw Exception(kBadObjectStream);
+    const std::int32_t index = objects->IndexOf(n, entry.Index);
+    if (index < 0) throw Exception(kBadObjectStream);
     // The stream is shared by every object of the object stream, as the
     // file stream is by the others: each reader puts its position back.
     return {objects->Wrapped.get(), objects->Starts[static_cast<std::size_t>(index)],

@@ -149,10 +149,13 @@ class TXrefRebuilder {
         S.SetPosition(end >= 0 ? end + static_cast<std::int64_t>(kEndStream.size()) : S.Size());
     }
 
-    // Objects kept in the object streams found, where no object of that
-    // number stands in the file itself.
+    // Objects kept in the object streams found. As for objects in the file,
+    // the later definition wins: an object in a stream replaces a copy that
+    // stands before the stream (an update moved it in), and yields to one
+    // that stands after it. Streams are met in file order.
     void IndexObjectStreams() {
         for (const std::int32_t stream : ObjectStreams) {
+            const std::int64_t streamOffset = A.Table_.At(stream).Value;
             std::shared_ptr<const TObjectStreamCache::TObjects> objects;
             try {
                 objects = ReadObjectStream(A, stream);
@@ -161,7 +164,8 @@ class TXrefRebuilder {
             }
             for (std::size_t i = 0; i < objects->Entries.size(); ++i) {
                 const std::int32_t n = objects->Entries[i].first;
-                if (A.Table_.At(n).Kind == TXrefEntry::TKind::InFile) continue;
+                const TXrefEntry& known = A.Table_.At(n);
+                if (known.Kind == TXrefEntry::TKind::InFile && known.Value > streamOffset) continue;
                 TXrefEntry entry;
                 entry.Kind = TXrefEntry::TKind::InStream;
                 entry.Value = stream;

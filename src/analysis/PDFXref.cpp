@@ -8,6 +8,8 @@
 #include <unordered_set>
 
 #include "analysis/Flate.h"
+#include "analysis/Limits.h"
+#include "analysis/StreamFilters.h"
 
 namespace {
 
@@ -19,9 +21,6 @@ constexpr std::int64_t kMinEntrySize = 19;
 constexpr std::int64_t kTailLength = 4096;
 // How far before "startxref" a table is looked for when its offset is wrong.
 constexpr std::int64_t kTableSearchLength = 16 * 1024 * 1024;
-// Inflated streams may grow to this many times the file's size, plus a little.
-constexpr std::int64_t kInflateFactor = 64;
-constexpr std::int64_t kInflateAllowance = 4 * 1024 * 1024;
 
 [[noreturn]] void Damaged() {
     throw ETableDamaged();
@@ -99,10 +98,19 @@ class TXrefReader {
         for (std::int64_t end = keyword; end > 0;) {
             const std::int64_t table = FindLast(S, "xref", keyword - kTableSearchLength, end);
             if (table < 0) break;
-            if (table == 0 || IsLineEnd(ByteAt(table - 1))) return table;
+            if (table == 0 || IsLineEnd(ByteAt(table - 1))) return SearchedTable(table, keyword);
             end = table;
         }
         Damaged();
+    }
+
+    // A table found by searching is the newest only when no object follows
+    // it: otherwise it belongs to an older revision, and the file's own
+    // objects must decide.
+    std::int64_t SearchedTable(std::int64_t table, std::int64_t keyword) {
+        if (FindText(S, "endobj", table, keyword) >= 0) Damaged();
+        A.Repaired_ = true;
+        return table;
     }
 
     static bool IsLineEnd(int byte) { return byte == '\n' || byte == '\r'; }
@@ -383,54 +391,42 @@ void ReadXrefChain(TPDFAnalyst& analyst, TStream& stream) {
 
 // ---- Stream data -----------------------------------------------------------
 
+namespace {
+
+// The whole value at the stream's position, parsed.
+TPdfValue ReadParsedValue(TStream& stream) {
+    const std::int64_t start = stream.Position();
+    SkipValue(stream);
+    std::string text(static_cast<std::size_t>(stream.Position() - start), '\0');
+    stream.SetPosition(start);
+    stream.ReadBuffer(text.data(), text.size());
+    TPdfParser parser(text);
+    TPdfValue value;
+    if (parser.Next(value) != TPdfParser::TStep::Value) value = TPdfValue::MakeNull();
+    return value;
+}
+
+}  // namespace
+
 bool ReadStreamKey(TStream& stream, const std::string& key, TStreamDictionary& dictionary) {
-    std::string token;
     if (key == "/Length") {
         std::int32_t number = -1;
         if (ReadReferenceValue(stream, number)) {
             dictionary.LengthRef = number;
             return true;
         }
+        std::string token;
         ReadTokenSkippingComments(stream, token);
         std::int32_t value = -1;
         if (TryTokenToInt(token, value) && value >= 0) dictionary.Length = value;
         return true;
     }
     if (key == "/Filter") {
-        ReadTokenSkippingComments(stream, token);
-        if (token == "[") {
-            for (ReadTokenSkippingComments(stream, token); token != "]";
-                 ReadTokenSkippingComments(stream, token))
-                dictionary.Filters.push_back(token);
-        } else if (token != "null") {
-            dictionary.Filters.push_back(token);
-        }
+        dictionary.Filter = ReadParsedValue(stream);
         return true;
     }
     if (key == "/DecodeParms" || key == "/DP") {
-        ReadTokenSkippingComments(stream, token);
-        const bool inArray = token == "[";
-        if (inArray) ReadTokenSkippingComments(stream, token);
-        if (IsDictionaryOpen(stream, token)) {
-            stream.Seek(-2);
-            ForEachDictionaryKey(stream, [&](const std::string& parameter) {
-                std::int32_t* field = parameter == "/Predictor" ? &dictionary.Predictor
-                                      : parameter == "/Columns" ? &dictionary.Columns
-                                      : parameter == "/Colors"  ? &dictionary.Colors
-                                      : parameter == "/BitsPerComponent"
-                                          ? &dictionary.BitsPerComponent
-                                          : nullptr;
-                if (field == nullptr) return false;
-                std::string value;
-                ReadTokenSkippingComments(stream, value);
-                *field = TokenToIntDef(value, *field);
-                return true;
-            });
-            if (inArray) ReadTokenSkippingComments(stream, token);
-        }
-        if (inArray) {
-            while (token != "]") ReadTokenSkippingComments(stream, token);
-        }
+        dictionary.DecodeParms = ReadParsedValue(stream);
         return true;
     }
     return false;
@@ -465,23 +461,18 @@ std::string ReadDecodedStream(TStream& stream, const TStreamDictionary& dictiona
     if (token != "stream") Damaged();
     if (stream.ReadByteExact() == '\r' && stream.ReadByte() != '\n') stream.StepBack();
     const std::int64_t start = stream.Position();
-    if (length < 0 || start + length > stream.Size()) length = FindDataEnd(stream, start) - start;
+    if (length < 0 || start + length > stream.Size() || !EndStreamFollows(stream, start + length))
+        length = FindDataEnd(stream, start) - start;
     std::string raw(static_cast<std::size_t>(length), '\0');
     stream.SetPosition(start);
     stream.ReadBuffer(raw.data(), raw.size());
 
-    for (const std::string& filter : dictionary.Filters)
-        if (filter != "/FlateDecode" && filter != "/Fl")
-            throw Exception("このファイルは未対応の形式です。");
-    if (dictionary.Filters.size() > 1) throw Exception("このファイルは未対応の形式です。");
-    if (dictionary.Filters.empty()) return raw;
-    const auto limit = static_cast<std::size_t>(kInflateFactor * fileSize + kInflateAllowance);
-    std::string data = InflateBounded(raw, limit);
-    if (dictionary.Predictor == 1) return data;
-    if (dictionary.Predictor < 10 || dictionary.Predictor > 15)
-        throw Exception("このファイルは未対応の形式です。");
-    std::optional<std::string> rows =
-        UndoPngRows(data, dictionary.Colors, dictionary.BitsPerComponent, dictionary.Columns);
-    if (!rows) Damaged();
-    return std::move(*rows);
+    const std::vector<TStreamFilter> filters =
+        FilterChain(dictionary.Filter, dictionary.DecodeParms, nullptr);
+    if (filters.empty()) return raw;
+    for (const TStreamFilter& filter : filters)
+        if (!IsDecodableFilter(filter.Name)) throw Exception("このファイルは未対応の形式です。");
+    std::optional<std::string> data = DecodeStreamData(raw, filters, InflateLimit(fileSize));
+    if (!data) throw EReadError("ストリーム読み込みエラー");
+    return std::move(*data);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/PDFAnalyst.h"
+#include "analysis/PDFModel.h"
 #include "platform/Errors.h"
 
 // The file's own sections cannot be used; the table is rebuilt instead.
@@ -31,23 +32,24 @@ void RebuildXref(TPDFAnalyst& analyst, TStream& stream);
 struct TStreamDictionary {
     std::int64_t Length = -1;     // -1: not given directly
     std::int32_t LengthRef = -1;  // a /Length given by reference
-    std::vector<std::string> Filters;
-    std::int32_t Predictor = 1;
-    std::int32_t Columns = 1;
-    std::int32_t Colors = 1;
-    std::int32_t BitsPerComponent = 8;
+    TPdfValue Filter;             // /Filter as given: a name, an array, or null
+    TPdfValue DecodeParms;        // /DecodeParms (or /DP) as given
 };
 // Offers a dictionary key to `dictionary` when it is one of those above;
 // true when it read the value.
 bool ReadStreamKey(TStream& stream, const std::string& key, TStreamDictionary& dictionary);
-// The decoded data of the stream whose "stream" keyword is next in `stream`.
-// Only FlateDecode (with the PNG predictors) is read; any other filter is
-// refused with the unsupported-format message. `length` is the data's
-// length, or -1 to take it up to "endstream".
+// The decoded data of the stream whose "stream" keyword is next in `stream`,
+// through the one decoder chain. A filter that is not known (an image
+// codec, say) is refused with the unsupported-format message. `length` is
+// the data's length as given, or -1; where it does not end at "endstream",
+// the data is taken up to "endstream".
 std::string ReadDecodedStream(TStream& stream, const TStreamDictionary& dictionary,
                               std::int64_t length, std::int64_t fileSize);
 
-// Decoded object streams, within a fixed memory budget.
+// Decoded object streams. Each is decoded once and kept for the run, so
+// that pages and resources spread over several large streams are not
+// decoded again for every page; only past the limits' budget do the least
+// recently used go.
 class TObjectStreamCache {
   public:
     struct TObjects {
@@ -58,12 +60,18 @@ class TObjectStreamCache {
         // one in the file, without a copy of its own.
         std::shared_ptr<TMemoryStream> Wrapped;
         std::vector<std::int64_t> Starts;
+        // The index of object n in the stream, found by its number: the
+        // index a table gives is only a hint. -1 when n is not there.
+        std::int32_t IndexOf(std::int32_t n, std::int32_t hint) const;
+
+      private:
+        friend std::shared_ptr<const TObjects> ReadObjectStream(TPDFAnalyst&, std::int32_t);
+        std::vector<std::pair<std::int32_t, std::int32_t>> ByNumber_;  // sorted: number, index
     };
     std::shared_ptr<const TObjects> Find(std::int32_t stream);
     void Add(std::int32_t stream, std::shared_ptr<const TObjects> objects);
 
   private:
-    static constexpr std::size_t kBudget = 16 * 1024 * 1024;
     std::list<std::pair<std::int32_t, std::shared_ptr<const TObjects>>> Recent_;
     std::unordered_map<std::int32_t, decltype(Recent_)::iterator> Index_;
     std::size_t Bytes_ = 0;

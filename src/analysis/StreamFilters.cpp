@@ -19,6 +19,10 @@ std::int32_t Parameter(const TPdfValue& parameters, std::string_view key, std::i
 std::optional<std::string> UndoPredictor(std::string data, const TPdfValue& parameters) {
     const std::int32_t predictor = Parameter(parameters, "/Predictor", 1);
     if (predictor == 1) return data;
+    if (predictor == 2)
+        return UndoTiffRows(data, Parameter(parameters, "/Colors", 1),
+                            Parameter(parameters, "/BitsPerComponent", 8),
+                            Parameter(parameters, "/Columns", 1));
     if (predictor < 10 || predictor > 15) return std::nullopt;
     return UndoPngRows(data, Parameter(parameters, "/Colors", 1),
                        Parameter(parameters, "/BitsPerComponent", 8),
@@ -179,4 +183,35 @@ std::optional<std::string> DecodeStreamData(std::string_view data,
         return std::nullopt;
     }
     return decoded;
+}
+
+bool IsDecodableFilter(std::string_view name) {
+    const std::string decoded = DecodeName(name);
+    for (const std::string_view known :
+         {"/FlateDecode", "/Fl", "/LZWDecode", "/LZW", "/ASCIIHexDecode", "/AHx", "/ASCII85Decode",
+          "/A85", "/RunLengthDecode", "/RL"})
+        if (decoded == known) return true;
+    return false;
+}
+
+std::vector<TStreamFilter> FilterChain(const TPdfValue& filter, const TPdfValue& parameters,
+                                       const TValueResolver& resolve) {
+    std::vector<TStreamFilter> filters;
+    auto add = [&](const TPdfValue& name, const TPdfValue* given) {
+        TStreamFilter one;
+        one.Name = name.Is(TPdfKind::Name) ? name.Text : std::string("?");
+        const TPdfValue* resolved = given != nullptr && resolve ? resolve(*given) : given;
+        if (resolved != nullptr && resolved->IsDictionary()) one.Parameters = *resolved;
+        filters.push_back(std::move(one));
+    };
+    if (filter.IsArray()) {
+        for (std::size_t i = 0; i < filter.Items.size(); ++i)
+            add(filter.Items[i], parameters.IsArray() && i < parameters.Items.size()
+                                     ? &parameters.Items[i]
+                                     : nullptr);
+    } else if (!filter.Is(TPdfKind::Null)) {
+        add(filter,
+            parameters.IsArray() && !parameters.Items.empty() ? &parameters.Items[0] : &parameters);
+    }
+    return filters;
 }

@@ -1,9 +1,11 @@
 #pragma once
-// Decoding the data of the streams whose operators the writer must read
-// (page contents, form XObjects, patterns, glyph procedures). Image data is
-// never passed here.
+// The one decoder chain: every stream whose data is read here (cross-
+// reference and object streams, page contents, form XObjects, patterns,
+// glyph procedures) goes through it. Image data is never decoded, only
+// copied.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,3 +27,16 @@ struct TStreamFilter {
 std::optional<std::string> DecodeStreamData(std::string_view data,
                                             const std::vector<TStreamFilter>& filters,
                                             std::size_t limit);
+
+// True for the filters DecodeStreamData knows, by name as read.
+bool IsDecodableFilter(std::string_view name);
+
+// Resolves a value that may be a reference; gives the value itself when it
+// is none. May return null for a reference that leads nowhere.
+using TValueResolver = std::function<const TPdfValue*(const TPdfValue&)>;
+
+// The chain a stream's /Filter and /DecodeParms give: one filter per name,
+// each with the parameters in the same place of /DecodeParms. `resolve`
+// (may be empty) reads parameters given by reference.
+std::vector<TStreamFilter> FilterChain(const TPdfValue& filter, const TPdfValue& parameters,
+                                       const TValueResolver& resolve);

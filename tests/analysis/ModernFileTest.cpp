@@ -1,8 +1,10 @@
-#include <fstream>
 // Files with cross-reference streams and object streams: every way a
 // section can be written, and the bad input each new structure can carry.
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
 
 #include "LoadError.h"
 #include "ModernPdf.h"
@@ -37,6 +39,15 @@ TEST(ModernFile, ReadsEveryKindOfSection) {
         {"hybrid", ThreePages().Hybrid(true)},
         {"version-2.0", ThreePages().Version("2.0")},
         {"zero-width-type", ThreePages().Widths("[0 4 2]")},
+        {"tiff-predictor", ThreePages().TiffPredictor(true)},
+        {"hex-then-flate",
+         ThreePages().Encoding("/Filter[/ASCIIHexDecode/FlateDecode]",
+                               [](const std::string& d) { return AsciiHex(Deflated(d)); })},
+        {"a85-then-flate",
+         ThreePages().Encoding("/Filter[/A85/Fl]",
+                               [](const std::string& d) { return Ascii85(Deflated(d)); })},
+        {"hex-alone", ThreePages().Encoding("/Filter/ASCIIHexDecode", AsciiHex)},
+        {"unfiltered", ThreePages().Encoding("", [](const std::string& d) { return d; })},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,6 +85,62 @@ TEST(ModernFile, ReadsEveryKindOfSection) {
     }
 }
 
+// Whatever /Length says, an object stream and a cross-reference stream are
+// read up to their "endstream"; a stream whose length is right needs no
+// repair.
+TEST(ModernFile, ReadsStreamsWhateverTheirLength) {
+    struct Case {
+        const char* name;
+        std::function<std::string(std::size_t, bool)> length;
+        bool repaired;
+    };
+    const Case cases[] = {
+        {"exact", [](std::size_t n, bool) { return std::to_string(n); }, false},
+        {"too-short", [](std::size_t n, bool) { return std::to_string(n - 3); }, false},
+        {"too-long", [](std::size_t n, bool) { return std::to_string(n + 5); }, false},
+        {"far-too-long", [](std::size_t, bool) { return std::string("99999999"); }, false},
+        {"missing", [](std::size_t, bool) { return std::string("/Missing true"); }, false},
+        {"negative", [](std::size_t, bool) { return std::string("-1"); }, false},
+        {"object-stream-indirect",
+         [](std::size_t n, bool objectStream) {
+             return objectStream ? std::string("30 0 R") : std::to_string(n);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModernPdf pdf = ThreePages().Lengths(c.length);
+        if (std::string(c.name) == "object-stream-indirect") {
+            pdf.Object(30, "0");  // a wrong length by reference: recovered like any other
+        }
+        const std::string path = pdf.WriteTo(TempPath(std::string(c.name) + "-lengths.pdf"));
+        TPDFAnalyst analyst;
+        ASSERT_NO_THROW(analyst.LoadFromFile(path));
+        EXPECT_EQ(analyst.Repaired(), c.repaired);
+        EXPECT_EQ(analyst.PageCount(), 3);
+        std::string box;
+        analyst.GetMediaBox(4, box);
+        EXPECT_EQ(box, "[0 0 40 40]");
+    }
+}
+
+// The index a table gives for a packed object is only a hint: the object
+// is found by its number in the stream, as other readers do.
+TEST(ModernFile, FindsPackedObjectsByNumberWhateverTheIndex) {
+    TPDFAnalyst analyst;
+    analyst.LoadFromFile(ThreePages().IndexHint(1, 3).IndexHint(4, 0).IndexHint(6, 7).WriteTo(
+        TempPath("wrong-index.pdf")));
+    EXPECT_FALSE(analyst.Repaired());
+    EXPECT_EQ(analyst.PageCount(), 3);
+    std::string box;
+    analyst.GetMediaBox(4, box);
+    EXPECT_EQ(box, "[0 0 40 40]");
+    const auto object = analyst.GetObjectStream(6);
+    std::string text(static_cast<std::size_t>(object->Size()), '\0');
+    object->ReadBuffer(text.data(), text.size());
+    EXPECT_EQ(text.rfind("6 0 obj\n[0 0 50 50]", 0), 0u) << text;
+}
+
 // Bad structures end in a clear error or in a rebuild, never in a crash.
 TEST(ModernFile, RefusesOrRebuildsBadStructures) {
     struct Case {
@@ -95,10 +162,14 @@ TEST(ModernFile, RefusesOrRebuildsBadStructures) {
         // An entry naming a page as its object stream: the rebuild finds
         // the real one.
         {"entry-names-a-page", ThreePages().StreamOf(1, 3).Build(), ""},
-        {"object-stream-filter", ThreePages().ObjectStreamKeys("/Filter/LZWDecode").Build(),
+        // An image codec is never decoded: the file is refused, not rebuilt.
+        {"object-stream-image-filter", ThreePages().Encoding("/Filter/DCTDecode", Deflated).Build(),
          "このファイルは未対応の形式です。"},
-        {"xref-stream-filter", ThreePages().TrailerKeys("/Filter/LZWDecode").Build(),
-         "このファイルは未対応の形式です。"},
+        // A known filter that does not decode the data: a broken object
+        // stream cannot be read; a broken table is rebuilt.
+        {"object-stream-wrong-filter", ThreePages().ObjectStreamKeys("/Filter/LZWDecode").Build(),
+         "ストリーム読み込みエラー"},
+        {"xref-stream-wrong-filter", ThreePages().TrailerKeys("/Filter/LZWDecode").Build(), ""},
         {"inflates-too-far",
          ThreePages().Object(7, "(" + std::string(6 * 1024 * 1024, '0') + ")", true).Build(),
          "ストリーム読み込みエラー"},

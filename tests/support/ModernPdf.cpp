@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <fstream>
 
 ModernPdf& ModernPdf::Object(int n, std::string body, bool packed) {
@@ -12,6 +13,18 @@ ModernPdf& ModernPdf::Predictor(bool on) {
     predictor_ = on;
     return *this;
 }
+ModernPdf& ModernPdf::TiffPredictor(bool on) {
+    tiff_ = on;
+    return *this;
+}
+
+ModernPdf& ModernPdf::Encoding(std::string filterKeys,
+                               std::function<std::string(const std::string&)> encode) {
+    filterKeys_ = std::move(filterKeys);
+    encode_ = std::move(encode);
+    return *this;
+}
+
 ModernPdf& ModernPdf::SplitIndex(bool on) {
     split_ = on;
     return *this;
@@ -37,10 +50,20 @@ ModernPdf& ModernPdf::StreamOf(int n, int stream) {
     streamOf_[n] = stream;
     return *this;
 }
+ModernPdf& ModernPdf::IndexHint(int n, int index) {
+    indexHint_[n] = index;
+    return *this;
+}
+
 ModernPdf& ModernPdf::Hybrid(bool on) {
     hybrid_ = on;
     return *this;
 }
+ModernPdf& ModernPdf::Lengths(std::function<std::string(std::size_t, bool)> length) {
+    length_ = std::move(length);
+    return *this;
+}
+
 ModernPdf& ModernPdf::Version(std::string version) {
     version_ = std::move(version);
     return *this;
@@ -62,6 +85,34 @@ std::string Deflated(const std::string& data) {
     return out;
 }
 
+std::string AsciiHex(const std::string& data) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : data) {
+        out.push_back(digits[static_cast<unsigned char>(c) >> 4]);
+        out.push_back(digits[static_cast<unsigned char>(c) & 15]);
+    }
+    return out + ">";
+}
+
+std::string Ascii85(const std::string& data) {
+    std::string out;
+    for (std::size_t at = 0; at < data.size(); at += 4) {
+        const std::size_t n = std::min<std::size_t>(4, data.size() - at);
+        unsigned long value = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            value = value << 8 | (i < n ? static_cast<unsigned char>(data[at + i]) : 0u);
+        if (n == 4 && value == 0) {
+            out.push_back('z');
+            continue;
+        }
+        char group[5];
+        for (int i = 4; i >= 0; --i, value /= 85) group[i] = static_cast<char>('!' + value % 85);
+        out.append(group, n + 1);
+    }
+    return out + "~>";
+}
+
 namespace {
 
 struct Entry {
@@ -75,12 +126,22 @@ void PutField(std::string& row, long value, int width) {
         row.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
 }
 
-std::string StreamObject(int n, const std::string& keys, const std::string& data) {
-    return std::to_string(n) + " 0 obj\n<<" + keys + "/Length " + std::to_string(data.size()) +
-           ">>\nstream\n" + data + "\nendstream\nendobj\n";
+std::string StreamObject(int n, const std::string& keys, const std::string& data,
+                         const std::string& length) {
+    return std::to_string(n) + " 0 obj\n<<" + keys + length + ">>\nstream\n" + data +
+           "\nendstream\nendobj\n";
 }
 
 }  // namespace
+
+std::string ModernPdf::Encoded(const std::string& data) const {
+    return encode_ ? encode_(data) : Deflated(data);
+}
+
+std::string ModernPdf::LengthKey(const std::string& data, bool objectStream) const {
+    return "/Length " +
+           (length_ ? length_(data.size(), objectStream) : std::to_string(data.size()));
+}
 
 std::string ModernPdf::Build() const {
     std::string out = "%PDF-" + version_ + "\n%\xE2\xE3\xCF\xD3\n";
@@ -94,7 +155,10 @@ std::string ModernPdf::Build() const {
             header += std::to_string(n) + " " + std::to_string(body.size()) + " ";
             body += object.first + "\n";
             const auto named = streamOf_.find(n);
-            entries[n] = {2, named == streamOf_.end() ? objectStream : named->second, index++};
+            const auto hint = indexHint_.find(n);
+            entries[n] = {2, named == streamOf_.end() ? objectStream : named->second,
+                          hint == indexHint_.end() ? index : hint->second};
+            ++index;
         } else {
             entries[n] = {1, static_cast<long>(out.size()), 0};
             out += std::to_string(n) + " 0 obj\n" + object.first + "\nendobj\n";
@@ -105,9 +169,8 @@ std::string ModernPdf::Build() const {
         entries[objectStream] = {1, static_cast<long>(out.size()), 0};
         out += StreamObject(objectStream,
                             "/Type/ObjStm/N " + std::to_string(index) + "/First " +
-                                std::to_string(header.size()) + "/Filter/FlateDecode" +
-                                objectStreamKeys_,
-                            Deflated(header + body));
+                                std::to_string(header.size()) + filterKeys_ + objectStreamKeys_,
+                            Encoded(header + body), LengthKey(Encoded(header + body), true));
     }
     const int xref = XrefStreamNumber();
     const long xrefOffset = static_cast<long>(out.size());
@@ -141,18 +204,24 @@ std::string ModernPdf::Build() const {
                 rows.push_back(static_cast<char>(row[static_cast<std::size_t>(i)] -
                                                  previous[static_cast<std::size_t>(i)]));
             previous = row;
+        } else if (tiff_) {
+            for (int i = rowWidth - 1; i > 0; --i)
+                row[static_cast<std::size_t>(i)] = static_cast<char>(
+                    row[static_cast<std::size_t>(i)] - row[static_cast<std::size_t>(i - 1)]);
+            rows += row;
         } else {
             rows += row;
         }
     }
     closeRun();
     std::string keys = "/Type/XRef/Size " + std::to_string(xref + 1) + "/W" +
-                       (widths_.empty() ? "[1 4 2]" : widths_) + "/Root 1 0 R/Filter/FlateDecode";
+                       (widths_.empty() ? "[1 4 2]" : widths_) + "/Root 1 0 R" + filterKeys_;
     if (split_) keys += "/Index[" + index_ + "]";
     if (predictor_)
         keys += "/DecodeParms<</Predictor 12/Columns " + std::to_string(rowWidth) + ">>";
+    if (tiff_) keys += "/DecodeParms<</Predictor 2/Columns " + std::to_string(rowWidth) + ">>";
     keys += trailerKeys_;
-    out += StreamObject(xref, keys, Deflated(rows));
+    out += StreamObject(xref, keys, Encoded(rows), LengthKey(Encoded(rows), false));
     if (hybrid_) {
         // A classic table that lists only what stands in the file; its
         // trailer points at the stream for the rest.

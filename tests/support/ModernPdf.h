@@ -8,6 +8,7 @@
 //      .Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>");
 //   const std::string path = pdf.WriteTo(TempPath("modern.pdf"));
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +20,14 @@ class ModernPdf {
     // Writes the cross-reference data with the PNG "up" predictor (/Columns
     // the entry width), as most producers do.
     ModernPdf& Predictor(bool on);
+    // Writes the cross-reference data with the TIFF predictor instead: each
+    // byte of a row less the one before it.
+    ModernPdf& TiffPredictor(bool on);
+    // Encodes both streams with `encode` and names the chain with
+    // `filterKeys` ("/Filter[/ASCIIHexDecode/FlateDecode]") instead of
+    // FlateDecode alone.
+    ModernPdf& Encoding(std::string filterKeys,
+                        std::function<std::string(const std::string&)> encode);
     // Splits the cross-reference stream into one /Index subsection per run
     // of consecutive numbers.
     ModernPdf& SplitIndex(bool on);
@@ -32,9 +41,14 @@ class ModernPdf {
     ModernPdf& Widths(std::string widths);
     // Names the object stream's number for packed object n in its entry.
     ModernPdf& StreamOf(int n, int stream);
+    // Writes `index` as packed object n's index in its entry.
+    ModernPdf& IndexHint(int n, int index);
     // A classic table followed by this hybrid file's /XRefStm.
     ModernPdf& Hybrid(bool on);
     ModernPdf& Version(std::string version);
+    // Writes each stream's /Length as `length` gives it from the data's real
+    // size (for the object stream and for the cross-reference stream).
+    ModernPdf& Lengths(std::function<std::string(std::size_t size, bool objectStream)> length);
 
     std::string Build() const;
     std::string WriteTo(const std::string& path) const;
@@ -44,9 +58,17 @@ class ModernPdf {
     int XrefStreamNumber() const;
 
   private:
+    std::string Encoded(const std::string& data) const;
+    std::string LengthKey(const std::string& data, bool objectStream) const;
+
     std::map<int, std::pair<std::string, bool>> objects_;
     std::map<int, int> streamOf_;
+    std::map<int, int> indexHint_;
     bool predictor_ = false;
+    bool tiff_ = false;
+    std::string filterKeys_ = "/Filter/FlateDecode";
+    std::function<std::string(const std::string&)> encode_;
+    std::function<std::string(std::size_t, bool)> length_;
     bool split_ = false;
     bool hybrid_ = false;
     std::string trailerKeys_;
@@ -59,3 +81,6 @@ class ModernPdf {
 
 // zlib's compress of `data`.
 std::string Deflated(const std::string& data);
+// `data` in the ASCIIHexDecode and ASCII85Decode encodings.
+std::string AsciiHex(const std::string& data);
+std::string Ascii85(const std::string& data);
