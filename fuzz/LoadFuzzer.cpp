@@ -1,6 +1,6 @@
 // Loads any bytes as a source PDF file, then lists its pages and reads each
-// page's media box, as the window does when it opens a file and the writer
-// does when it lays out the kept pages.
+// page's media box, as the load does for the first page and the window for
+// the pages it shows.
 //
 // Contract: nothing escapes but the system's own error types (Exception and
 // its kinds); no crash, no sanitizer report, no hang, and no allocation out

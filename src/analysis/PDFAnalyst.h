@@ -1,7 +1,8 @@
 #pragma once
 // Reading a source PDF file: the token scanner and the analyst, which loads
-// the classic cross-reference sections, the catalog and the page tree, and
-// gives access to single objects by number.
+// the cross-reference sections (classic tables, cross-reference streams, or
+// a rebuild by scanning), the catalog and the page tree, and gives access to
+// single objects by number, in the file or in object streams.
 
 #include <cstdint>
 #include <functional>
@@ -46,10 +47,9 @@ bool IsDictionaryOpen(TStream& stream, const std::string& token);
 // "n g R", or a single token. Stops before "endobj" or "stream".
 void SkipValue(TStream& stream, std::string& token);
 void SkipValue(TStream& stream);
-// Called with each key of a dictionary's own level, the stream right after
-// the key; returns true when it read the key's value itself, false to have
-// it skipped.
-// A reference to the caller's callable, so that no call allocates.
+// Called with each key of a dictionary's own level (decoded, as ReadName
+// gives it), the stream right after the key; returns true when it read the key's value itself,
+// false to have it skipped. A reference to the caller's callable, so that no call allocates.
 class TDictionaryKeyProc {
   public:
     template <typename Callable>
@@ -77,6 +77,9 @@ std::int64_t FindText(TStream& stream, std::string_view text, std::int64_t from,
 // True when "endstream" follows `position`, after any white space: where
 // a stream's /Length says its data ends is then right.
 bool EndStreamFollows(TStream& stream, std::int64_t position);
+// The next token that is not a comment, a name decoded ("/P#61ge" gives
+// "/Page"), so that it compares with the names the reader knows.
+void ReadName(TStream& stream, std::string& name);
 // Reads "n g R" into number; false (stream unmoved) when something else follows.
 bool ReadReferenceValue(TStream& stream, std::int32_t& number);
 

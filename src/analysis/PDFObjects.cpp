@@ -126,7 +126,7 @@ std::shared_ptr<const TObjectStreamCache::TObjects> ReadObjectStream(TPDFAnalyst
         if (ReadStreamKey(source, key, keys.Stream)) return true;
         std::string value;
         if (key == "/Type") {
-            ReadTokenSkippingComments(source, value);
+            ReadName(source, value);
             keys.IsObjectStream = value == "/ObjStm";
             return true;
         }

@@ -77,7 +77,7 @@ bool TPDFAnalyst::ScanPageNode(std::int32_t n, TStringList& kids) {
     bool hasKids = false;
     ForEachDictionaryKey(stream, [&](const std::string& key) {
         if (key == "/Type") {
-            ReadTokenSkippingComments(stream, type);
+            ReadName(stream, type);
             return true;
         }
         if (key != "/Kids") return false;
@@ -158,7 +158,7 @@ void TPDFAnalyst::GetPageList(TStringList* list) {
 namespace {
 
 // The value after a /MediaBox key as its bytes: an array through its "]",
-// or a reference "n g R" (which the writer resolves), white space before
+// or a reference "n g R" (which its reader resolves), white space before
 // it included; false for anything else. The stream's position is kept.
 bool ReadBoxText(TStream& stream, std::string& box) {
     const TPositionGuard guard(stream);
@@ -189,9 +189,10 @@ bool ReadBoxText(TStream& stream, std::string& box) {
 // The media box text of n or of its nearest ancestor that has one: the
 // bytes after the node's own /MediaBox key through the first "]". The
 // /Parent chain is followed with a visited set, so a loop ends the search.
-// What a walk learns is kept for every node it passed: the writer asks for
-// each kept page, and pages sharing a long chain would otherwise walk it
-// again each time, which makes a small file cost quadratic time.
+// What a walk learns is kept for every node it passed: the load checks the
+// first page and the window the pages it shows, and pages sharing a long
+// chain would otherwise walk it again each time, which makes a small file
+// cost quadratic time.
 void TPDFAnalyst::GetMediaBox(std::int32_t n, std::string& text) {
     text.clear();
     if (!IsValidNumber(n)) return;

@@ -97,7 +97,7 @@ class TXrefRebuilder {
     bool ReadKey(const std::string& key, TObjectKeys& keys) {
         if (ReadStreamKey(S, key, keys.Stream)) return true;
         if (key == "/Type") {
-            ReadTokenSkippingComments(S, keys.Type);
+            ReadName(S, keys.Type);
             return true;
         }
         if (key == "/Root") return ReadReferenceValue(S, keys.Root);

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "analysis/PDFAnalyst.h"
+#include "analysis/PDFModel.h"
 #include "platform/Errors.h"
 
 namespace {
@@ -401,6 +402,7 @@ bool ForEachDictionaryKey(TStream& stream, const TDictionaryKeyProc& onKey) {
             stream.Seek(-static_cast<std::int64_t>(token.size()));
             return true;
         }
+        if (token[0] == '/' && token.find('#') != std::string::npos) token = DecodeName(token);
         if (token[0] == '/' && onKey(token)) continue;
         if (token[0] == '/') {
             ReadTokenSkippingComments(stream, token);
@@ -411,6 +413,11 @@ bool ForEachDictionaryKey(TStream& stream, const TDictionaryKeyProc& onKey) {
         }
         SkipValue(stream, token);
     }
+}
+
+void ReadName(TStream& stream, std::string& name) {
+    ReadTokenSkippingComments(stream, name);
+    if (name[0] == '/' && name.find('#') != std::string::npos) name = DecodeName(name);
 }
 
 bool ReadReferenceValue(TStream& stream, std::int32_t& number) {

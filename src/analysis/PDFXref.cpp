@@ -136,7 +136,7 @@ class TXrefReader {
             bool isXref = false;
             ForEachDictionaryKey(S, [&](const std::string& key) {
                 if (key != "/Type") return false;
-                ReadTokenSkippingComments(S, token);
+                ReadName(S, token);
                 isXref = token == "/XRef";
                 return true;
             });
@@ -309,7 +309,7 @@ class TXrefReader {
         if (ReadStreamKey(S, key, keys.Stream)) return true;
         if (key == "/Type") {
             std::string name;
-            ReadTokenSkippingComments(S, name);
+            ReadName(S, name);
             keys.IsXref = name == "/XRef";
             return true;
         }

@@ -47,14 +47,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The scanner takes tab, form feed and NUL for token bytes; a key written
-// with a tab after it ("/Title\t(x)") is still that key.
-std::string_view KeyOf(std::string_view token) {
-    while (!token.empty() && (token.back() == '\t' || token.back() == '\f' || token.back() == '\0'))
-        token.remove_suffix(1);
-    return token;
-}
-
 bool IsValueSpace(int byte) {
     return byte == ' ' || byte == '\n' || byte == '\r' || byte == '\t' || byte == '\f' || byte == 0;
 }
@@ -153,7 +145,7 @@ class TInfoScanner {
             } else if (token == "]") {
                 --squares;
             } else if (angles == 2 && squares == 0) {
-                ReadEntry(stream, KeyOf(token), values);
+                ReadEntry(stream, token, values);
             }
         }
     }

@@ -88,7 +88,7 @@ class TExcisorRun {
         bool AncestorsMet = false;
     };
 
-    // One entry of a page object beyond those the Parts write, in source
+    // One entry of a page object beyond those the writer sets itself, in source
     // order.
     struct TPageEntry {
         std::string Key;
@@ -318,7 +318,7 @@ class TExcisorRun {
     std::unordered_set<std::int32_t> KeptFields;
     std::unordered_set<std::string> UsedDestinationNames;
     std::optional<std::unordered_map<std::string, TNamedDestination>> NamedDestinations;
-    // What the catalog carries beyond the lines the Parts write, in order.
+    // What the catalog carries beyond the lines the writer sets itself, in order.
     std::vector<std::pair<std::string, TPdfValue>> CatalogEntries;
 
     // Searches for "endstream" in the source: start -> the first one at or

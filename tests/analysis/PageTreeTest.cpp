@@ -207,3 +207,26 @@ TEST(PageTree, RefusesNodesThatShareAKidsArrayBeyondABudget) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names spelt with #xx escapes are the names they decode to, for keys and
+// values alike: every page below counts, in order.
+TEST(PageTree, ReadsEscapedNames) {
+    PdfFixture pdf;
+    pdf.Object(1, "<</Type/Catalog/P#61ges 2 0 R>>")
+        .Object(2, "<</Type/Pages/K#69ds[3 0 R 4 0 R 7 0 R]/Count 4>>")
+        .Object(3, "<</Type/P#61ge/Parent 2 0 R/MediaBox[0 0 1 1]>>")
+        .Object(4, "<</T#79pe/Pag#65s/Parent 2 0 R/K#69ds[5 0 R 6 0 R]>>")
+        .Object(5, "<</Type/Page/Parent 4 0 R/M#65diaBox[0 0 5 5]>>")
+        .Object(6, "<</Type/P#61ge/Parent 4 0 R>>")
+        .Object(7, "<</Type/#50age/Parent 2 0 R>>");
+    TPDFAnalyst analyst;
+    ASSERT_EQ(Load(analyst, pdf, "escaped-names.pdf"), "");
+    EXPECT_EQ(Pages(analyst), (TStringList{"3", "5", "6", "7"}));
+    std::string box;
+    analyst.GetMediaBox(5, box);
+    EXPECT_EQ(box, "[0 0 5 5]");
+}
+
+}  // namespace

@@ -141,7 +141,7 @@ TEST(Carried, KeptPagesKeepWhatBelongsToThem) {
                              "/OCProperties", "/Lang (en-US)", "/PageMode /UseOutlines",
                              "/Metadata", "/NeedAppearances true", "/Thumb", "/UserUnit 1"})
         EXPECT_NE(output.find(kept), std::string::npos) << kept;
-    // The catalog keeps the Parts' lines first.
+    // The catalog keeps the writer's own lines first.
     EXPECT_EQ(Catalog(output).rfind("1 0 obj\n<<\n/Type /Catalog\n/Pages 2 0 R\n/Outlines ", 0),
               0u);
     EXPECT_EQ(CropBox(outputPath, 1), CropBox(source, 1));
