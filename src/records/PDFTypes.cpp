@@ -95,21 +95,21 @@ TPDFNode& TPDFNodeList::Add(TPDFNode* Parent, const std::string& Title, std::int
     return *Items_.back();
 }
 
-TPDFNode::TPDFNode(TPDFNode* Parent, const std::string& Title, std::int32_t DestIndex,
-                   std::int32_t Top, const std::string& URI, bool Bold, bool Italic,
-                   std::uint32_t Color)
-    : Title(Title),
-      Italic(Italic),
-      Bold(Bold),
-      Color(Color),
-      Top(Top),
-      URI(DestIndex < 0 && URI.empty() ? std::string(DefaultLinkURI) : URI),
-      Parent(Parent),
-      DestIndex(DestIndex) {}
+TPDFNode::TPDFNode(TPDFNode* parent, const std::string& title, std::int32_t destIndex,
+                   std::int32_t top, const std::string& uri, bool bold, bool italic,
+                   std::uint32_t color)
+    : Title(title),
+      Italic(italic),
+      Bold(bold),
+      Color(color),
+      Top(top),
+      URI(destIndex < 0 && uri.empty() ? std::string(DefaultLinkURI) : uri),
+      Parent(parent),
+      DestIndex(destIndex) {}
 
-TPDFNode& TPDFNode::AddChild(const std::string& Title, std::int32_t DestIndex, std::int32_t Top,
-                             const std::string& URI, bool Bold, bool Italic, std::uint32_t Color) {
-    return Children.Add(this, Title, DestIndex, Top, URI, Bold, Italic, Color);
+TPDFNode& TPDFNode::AddChild(const std::string& title, std::int32_t destIndex, std::int32_t top,
+                             const std::string& uri, bool bold, bool italic, std::uint32_t color) {
+    return Children.Add(this, title, destIndex, top, uri, bold, italic, color);
 }
 
 std::int32_t TPDFNode::DescendantCount() const {

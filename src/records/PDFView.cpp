@@ -7,17 +7,17 @@ void TPDFOpenAction::Assign(const TPersistent& Source) {
     DestType = source->DestType;
 }
 
-void TPDFViewerPreferences::SetValues(bool HideToolbar, bool HideMenubar, bool HideWindowUI,
-                                      bool FitWindow, bool CenterWindow, bool DirectionR2L,
-                                      bool DisplayDocTitle, std::uint8_t NonFullScreenPageMode) {
-    this->HideToolbar = HideToolbar;
-    this->HideMenubar = HideMenubar;
-    this->HideWindowUI = HideWindowUI;
-    this->FitWindow = FitWindow;
-    this->CenterWindow = CenterWindow;
-    this->DirectionR2L = DirectionR2L;
-    this->DisplayDocTitle = DisplayDocTitle;
-    this->NonFullScreenPageMode = NonFullScreenPageMode;
+void TPDFViewerPreferences::SetValues(bool hideToolbar, bool hideMenubar, bool hideWindowUI,
+                                      bool fitWindow, bool centerWindow, bool directionR2L,
+                                      bool displayDocTitle, std::uint8_t nonFullScreenPageMode) {
+    HideToolbar = hideToolbar;
+    HideMenubar = hideMenubar;
+    HideWindowUI = hideWindowUI;
+    FitWindow = fitWindow;
+    CenterWindow = centerWindow;
+    DirectionR2L = directionR2L;
+    DisplayDocTitle = displayDocTitle;
+    NonFullScreenPageMode = nonFullScreenPageMode;
 }
 
 void TPDFViewerPreferences::Assign(const TPersistent& Source) {

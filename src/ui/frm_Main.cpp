@@ -244,8 +244,8 @@ TPagePreviews* TfrmMain::Previews() {
 }
 
 void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
-    const QMimeData* data = event->mimeData();
-    if (!Busy && data->hasUrls() && !data->urls().isEmpty() && data->urls().first().isLocalFile()) {
+    const QMimeData* mime = event->mimeData();
+    if (!Busy && mime->hasUrls() && !mime->urls().isEmpty() && mime->urls().first().isLocalFile()) {
         event->acceptProposedAction();
     }
 }

@@ -178,11 +178,11 @@ void TExcisorRun::UseResources(const TResourcePlace& place, const std::string* c
             usage.All = true;
         } else {
             for (const std::string& name : *names) {
-                const TPdfValue* entry = dictionary->Find(name);
-                if (entry == nullptr) continue;
+                const TPdfValue* named = dictionary->Find(name);
+                if (named == nullptr) continue;
                 usage.Names.insert(name);
-                if (entry->IsReference() && DrawsIndependently(category, entry->Number))
-                    DrawnObjects.insert(entry->Number);
+                if (named->IsReference() && DrawsIndependently(category, named->Number))
+                    DrawnObjects.insert(named->Number);
             }
         }
         UseNamedObjects(place, category, *dictionary, names, depth);
