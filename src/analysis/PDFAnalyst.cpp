@@ -54,6 +54,8 @@ void TPDFAnalyst::ResetLoadState() {
     Pages_.clear();
     Pages_.shrink_to_fit();
     MediaBoxTexts_.clear();
+    Held_.clear();
+    HeldAt_.clear();
 }
 
 void TPDFAnalyst::Fail(const std::string& message) {
@@ -91,6 +93,7 @@ bool TPDFAnalyst::HasObjectData(std::int32_t n) const {
     if (!IsValidNumber(n)) return false;
     const TXrefEntry& entry = Table_.At(n);
     if (entry.Kind == TXrefEntry::TKind::InFile) return entry.Value >= 0;
+    if (entry.Kind == TXrefEntry::TKind::Held) return true;
     return entry.Kind == TXrefEntry::TKind::InStream && !Encrypted_;
 }
 
@@ -173,6 +176,8 @@ void TPDFAnalyst::Rebuild(TStream& stream) {
     Repaired_ = true;
     Rebuilt_ = true;
     MediaBoxTexts_.clear();
+    Held_.clear();
+    HeldAt_.clear();
     RebuildXref(*this, stream);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -199,6 +200,8 @@ class TPDFAnalyst : public TPersistent {
     void CheckFirstPage();
     void CollectPages(std::int32_t root, TStringList& list);
     bool ScanPageNode(std::int32_t n, TStringList& kids);
+    void ReadKids(TStream& stream, std::int32_t node, TStringList& kids);
+    std::int32_t HoldDirectPage(std::int32_t node, std::int64_t at, std::string text);
     void TestObjectNumber(std::int32_t n, TObjectBytes& at);
     void SkipStreamData(TStream& stream, std::int32_t length);
     bool StepOverToken(TStream& stream, const std::string& token, std::int32_t& length);
@@ -223,4 +226,11 @@ class TPDFAnalyst : public TPersistent {
     // For each node a GetMediaBox walk has passed: the box text of the node
     // or its nearest ancestor, none when no node on the way has one.
     std::unordered_map<std::int32_t, std::optional<std::string>> MediaBoxTexts_;
+    // Pages written as direct dictionaries inside a node's /Kids, each as
+    // "n 0 obj ... endobj" under a number past the table's, so that they
+    // are read and written like any other object; and which number each
+    // (node, place in the node) was given, so a node walked twice gives
+    // the same page.
+    std::vector<std::shared_ptr<TMemoryStream>> Held_;
+    std::map<std::pair<std::int32_t, std::int64_t>, std::int32_t> HeldAt_;
 };

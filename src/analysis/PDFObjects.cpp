@@ -163,6 +163,10 @@ TObjectBytes TPDFAnalyst::LocateObject(std::int32_t n) {
     if (!HasObjectData(n)) return {};
     const TXrefEntry& entry = Table_.At(n);
     if (entry.Kind == TXrefEntry::TKind::InFile) return {Stream_.get(), entry.Value, nullptr};
+    if (entry.Kind == TXrefEntry::TKind::Held) {
+        const auto& held = Held_[static_cast<std::size_t>(entry.Value)];
+        return {held.get(), 0, held};
+    }
 
     // Only an object kept in the file can hold an object stream.
     const std::int32_t streamNumber = static_cast<std::int32_t>(entry.Value);

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "analysis/PDFAnalyst.h"
+#include "analysis/PDFModel.h"
 #include "platform/Errors.h"
 
 // The object at n's place must begin with n's own number; anything else
@@ -82,10 +83,8 @@ bool TPDFAnalyst::ScanPageNode(std::int32_t n, TStringList& kids) {
         }
         if (key != "/Kids") return false;
         hasKids = true;
-        TStringList found;
-        ReadReferenceList(stream, found);
-        kids.insert(kids.end(), found.begin(), found.end());
-        return false;  // ReadReferenceList leaves the stream where it was
+        ReadKids(stream, n, kids);
+        return false;  // ReadKids leaves the stream where it was
     });
     if (hasKids || (type != "/Page" && !type.empty())) return false;
     std::string next;
@@ -140,6 +139,65 @@ void TPDFAnalyst::CollectPages(std::int32_t root, TStringList& list) {
         const std::int32_t kid = TokenToIntDef(top.Kids[top.Next++], -1);
         if (path.count(kid) == 0) enter(kid);
     }
+}
+
+// The kids of node `node`: references, and pages written as direct
+// dictionaries in the array, which are held under numbers of their own.
+// An array given by reference holds references only.
+void TPDFAnalyst::ReadKids(TStream& stream, std::int32_t node, TStringList& kids) {
+    const TPositionGuard guard(stream);
+    std::string token;
+    ReadTokenSkippingComments(stream, token);
+    if (token != "[") {
+        stream.Seek(-static_cast<std::int64_t>(token.size()));
+        ReadReferenceList(stream, kids);
+        return;
+    }
+    for (;;) {
+        const std::int64_t start = stream.Position();
+        std::int32_t number = -1;
+        if (ReadReferenceValue(stream, number)) {
+            if (IsValidNumber(number)) kids.push_back(std::to_string(number));
+            continue;
+        }
+        ReadTokenSkippingComments(stream, token);
+        if (token == "]" || token == "endobj") return;
+        if (!IsDictionaryOpen(stream, token)) {
+            SkipValue(stream, token);
+            continue;
+        }
+        stream.SetPosition(start);
+        SkipValue(stream);
+        std::string text(static_cast<std::size_t>(stream.Position() - start), '\0');
+        stream.SetPosition(start);
+        stream.ReadBuffer(text.data(), text.size());
+        text.erase(0, text.find("<<"));  // white space and comments before it
+        kids.push_back(std::to_string(HoldDirectPage(node, start, std::move(text))));
+    }
+}
+
+// Gives the direct dictionary at `at` in node `node` a number past the
+// table's, once. Without a /Parent of its own it is given the node, so
+// that it inherits as a page given by reference does.
+std::int32_t TPDFAnalyst::HoldDirectPage(std::int32_t node, std::int64_t at, std::string text) {
+    const auto known = HeldAt_.find({node, at});
+    if (known != HeldAt_.end()) return known->second;
+    TPdfParser parser(text);
+    TPdfValue value;
+    if (parser.Next(value) == TPdfParser::TStep::Value && value.IsDictionary() &&
+        value.Find("/Parent") == nullptr)
+        text.insert(2, "/Parent " + std::to_string(node) + " 0 R");
+    const std::int32_t n = std::max(ObjectCount(), 1);
+    auto held = std::make_shared<TMemoryStream>();
+    held->WriteText(std::to_string(n) + " 0 obj\n" + text + "\nendobj\n");
+    held->SetPosition(0);
+    TXrefEntry entry;
+    entry.Kind = TXrefEntry::TKind::Held;
+    entry.Value = static_cast<std::int64_t>(Held_.size());
+    Held_.push_back(std::move(held));
+    Table_.Set(n, entry);
+    HeldAt_.emplace(std::make_pair(node, at), n);
+    return n;
 }
 
 void TPDFAnalyst::CheckFirstPage() {

@@ -10,9 +10,11 @@
 #include <vector>
 
 struct TXrefEntry {
-    enum class TKind : std::uint8_t { None, Free, InFile, InStream };
+    enum class TKind : std::uint8_t { None, Free, InFile, InStream, Held };
     // InFile: the offset of the object's header; Free: the next free number
-    // as the entry gives it; InStream: the number of the object stream.
+    // as the entry gives it; InStream: the number of the object stream;
+    // Held: which of the analyst's held objects it is (a page written as a
+    // direct dictionary inside /Kids, given a number of its own).
     std::int64_t Value = -1;
     std::int32_t Index = 0;     // InStream: the object's index in its stream
     std::uint16_t Section = 0;  // which section defined it (0: the newest)

@@ -230,3 +230,36 @@ TEST(PageTree, ReadsEscapedNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pages written as direct dictionaries inside /Kids are pages like any
+// other, in their place among the referenced ones, and inherit from the
+// node that holds them.
+TEST(PageTree, ReadsPagesWrittenInsideKids) {
+    PdfFixture pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
+        .Object(2,
+                "<</Type/Pages/MediaBox[0 0 7 7]/Count 3/Kids[3 0 R %c\n"
+                "<</Type/Page/Contents 4 0 R>> <</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]>>]>>")
+        .Object(3, "<</Type/Page/Parent 2 0 R>>")
+        .Object(4, "<</Length 0>>stream\n\nendstream");
+    TPDFAnalyst analyst;
+    ASSERT_EQ(Load(analyst, pdf, "direct-kids.pdf"), "");
+    const TStringList pages = Pages(analyst);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[0], "3");
+    std::string box;
+    analyst.GetMediaBox(std::stoi(pages[1]), box);
+    EXPECT_EQ(box, "[0 0 7 7]");
+    analyst.GetMediaBox(std::stoi(pages[2]), box);
+    EXPECT_EQ(box, "[0 0 9 9]");
+    // Each held page reads as an object of its own number.
+    const auto object = analyst.GetObjectStream(std::stoi(pages[1]));
+    std::string text(static_cast<std::size_t>(object->Size()), '\0');
+    object->ReadBuffer(text.data(), text.size());
+    EXPECT_EQ(text.rfind(pages[1] + " 0 obj\n<</Parent 2 0 R/Type/Page/Contents 4 0 R>>", 0), 0u)
+        << text;
+}
+
+}  // namespace
