@@ -14,7 +14,8 @@
 
 namespace {
 
-const std::string kReadFailure = "ストリーム読み込みエラー。ディスクの読み書き中にエラーが発生しました。\n";
+const std::string kReadFailure =
+    "ストリーム読み込みエラー。ディスクの読み書き中にエラーが発生しました。\n";
 
 std::string StreamObject(const std::string& data) {
     return "<</Length " + std::to_string(data.size()) + ">>\nstream\n" + data + "\nendstream";
@@ -62,7 +63,7 @@ TEST(ReadFailure, EndsTheRunWithTheReadMessageAndNoOutput) {
     const long stream2 = pdf.Offsets().at(6);
     struct Case {
         const char* name;
-        long from, to;  // the bad bytes
+        long from, to;      // the bad bytes
         const char* range;  // the pages deleted; none: info
         int code;
     };
@@ -99,8 +100,8 @@ TEST(ReadFailure, EndsTheRunWithTheReadMessageAndNoOutput) {
         const std::string errPath = TempPath("stderr.txt");
         const std::string arguments =
             deletes ? "delete " + source + " " + c.range + " -o " + output : "info " + source;
-        result.code = RunCommand(environment + CliPath() + " " + arguments + " 2>" + errPath,
-                                 &result.out);
+        result.code =
+            RunCommand(environment + CliPath() + " " + arguments + " 2>" + errPath, &result.out);
         result.err = ReadFileBytes(errPath);
 
         EXPECT_EQ(result.code, c.code) << label;
