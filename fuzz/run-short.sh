@@ -16,20 +16,25 @@ bash "$here/make-seeds.sh" "$work/seeds-pdf" >/dev/null
 regressions="$here/../tests/fuzz/regressions"
 
 status=0
-for target in load text write; do
+for target in load text write parse content decode; do
   binary="$build/fuzz/${target}_fuzzer"
   [ -x "$binary" ] || continue
   case "$target" in
-    text) seeds=("$here/seeds/text") ;;
-    *) seeds=("$work/seeds-pdf") ;;
+    load | write) seeds=("$work/seeds-pdf") ;;
+    *) seeds=("$here/seeds/$target") ;;
   esac
   [ -d "$regressions/$target" ] && seeds+=("$regressions/$target")
+  # The decoder's input is mostly compressed data: words would not help.
+  case "$target" in
+    text) options=(-dict="$here/text.dict") ;;
+    content) options=(-dict="$here/content.dict") ;;
+    decode) options=() ;;
+    *) options=(-dict="$here/pdf.dict") ;;
+  esac
   mkdir -p "$work/$target-corpus" "$work/$target-artifacts"
   echo "== $target: $runs runs"
   # A fresh folder first: libFuzzer writes new inputs there, never into the seeds.
-  dict="$here/pdf.dict"
-  [ "$target" = text ] && dict="$here/text.dict"
-  if ! nice "$binary" -runs="$runs" -seed=1 -timeout=20 -rss_limit_mb=2048 -dict="$dict" \
+  if ! nice "$binary" -runs="$runs" -seed=1 -timeout=20 -rss_limit_mb=2048 ${options[@]+"${options[@]}"} \
        -malloc_limit_mb=128 -print_final_stats=1 \
        -artifact_prefix="$work/$target-artifacts/" \
        "$work/$target-corpus" "${seeds[@]}" >"$work/$target.log" 2>&1; then

@@ -81,12 +81,15 @@ std::string UndoPngPredictor(std::string_view data, std::size_t bytesPerRow,
     if (bytesPerPixel == 0) bytesPerPixel = 1;
     std::string out;
     out.reserve(data.size());
-    std::string previous(bytesPerRow, '\0');
-    std::string row(bytesPerRow, '\0');
+    // A row wider than the data is cut off by it, so the row buffers need no
+    // more than the data: a few bytes that claim huge rows hold little.
+    const std::size_t width = std::min(bytesPerRow, data.size());
+    std::string previous(width, '\0');
+    std::string row(width, '\0');
     for (std::size_t at = 0; at < data.size(); at += bytesPerRow + 1) {
         const auto type = static_cast<std::uint8_t>(data[at]);
         const std::size_t available = std::min(bytesPerRow, data.size() - at - 1);
-        row.assign(bytesPerRow, '\0');
+        row.assign(width, '\0');
         for (std::size_t i = 0; i < available; ++i) {
             const int x = static_cast<std::uint8_t>(data[at + 1 + i]);
             const int a =

@@ -106,6 +106,8 @@ void TPDFAnalyst::LoadFromStream(TStream& stream) {
     ReadCrossReference(stream);
     try {
         ReadDocumentStructure();
+    } catch (const EReadFailure&) {
+        throw;  // the file could not be read: no damage to repair
     } catch (const Exception&) {
         // Sections that read cleanly may still miss objects the tree needs
         // (a /Prev chain that loops past a section, say): the objects in
@@ -116,6 +118,8 @@ void TPDFAnalyst::LoadFromStream(TStream& stream) {
         try {
             Rebuild(stream);
             ReadDocumentStructure();
+        } catch (const EReadFailure&) {
+            throw;
         } catch (const Exception&) {
             if (Failed_) throw;
             std::rethrow_exception(first);
@@ -162,6 +166,8 @@ void TPDFAnalyst::ReadCrossReference(TStream& stream) {
         if (RootID_ != -1 && ObjectHeadersMatch()) return;
     } catch (const ETableDamaged&) {
     } catch (const EReadError&) {
+    } catch (const EReadFailure&) {
+        throw;
     } catch (const Exception& refusal) {
         Fail(refusal.what());
     }

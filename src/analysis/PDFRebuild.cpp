@@ -159,6 +159,8 @@ class TXrefRebuilder {
             std::shared_ptr<const TObjectStreamCache::TObjects> objects;
             try {
                 objects = ReadObjectStream(A, stream);
+            } catch (const EReadFailure&) {
+                throw;
             } catch (const Exception&) {
                 continue;  // a broken object stream adds nothing
             }

@@ -75,6 +75,8 @@ int RunDelete(const TDeleteArguments& arguments) {
     TPDFAnalyst analyst;
     try {
         analyst.LoadFromFile(arguments.Source);
+    } catch (const EReadFailure& error) {
+        return Refuse(error.what());  // no damage: the system could not read the file
     } catch (const std::exception& error) {
         std::cerr << kDamagedLine << '\n' << error.what() << '\n';
         return kExitRefused;

@@ -38,9 +38,7 @@ void PrintLine(const char* key, std::string_view value) {
 }
 
 // The document information fields that are set, texts as UTF-8.
-void PrintDocInfo(TPDFAnalyst& analyst) {
-    TPDFDocInfo info;
-    info.LoadFromAnalyst(&analyst, true);
+void PrintDocInfo(const TPDFDocInfo& info) {
     const std::pair<const char*, const std::string&> fields[] = {
         {"title", info.Title()},
         {"subject", info.Subject()},
@@ -60,8 +58,15 @@ void PrintDocInfo(TPDFAnalyst& analyst) {
 
 int RunInfo(const std::string& path) {
     TPDFAnalyst analyst;
+    // Read in full before anything is printed: a file the system fails to
+    // read ends the run with its message alone, as no damaged file.
+    TPDFDocInfo info;
     try {
         analyst.LoadFromFile(path);
+        info.LoadFromAnalyst(&analyst, true);
+    } catch (const EReadFailure& error) {
+        std::cerr << error.what() << '\n';
+        return kExitRefused;
     } catch (const std::exception& error) {
         std::cerr << kDamagedLine << '\n' << error.what() << '\n';
         return kExitRefused;
@@ -72,7 +77,7 @@ int RunInfo(const std::string& path) {
     PrintLine("encrypted", analyst.Encrypted() ? "yes" : "no");
     PrintLine("objects", std::to_string(analyst.ObjectCount()));
     if (analyst.Repaired()) PrintLine("repaired", "yes");
-    PrintDocInfo(analyst);
+    PrintDocInfo(info);
     std::cout.flush();
     if (analyst.Encrypted()) {
         std::cerr << kEncryptedLine << '\n';

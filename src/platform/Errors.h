@@ -45,6 +45,14 @@ class EReadError : public Exception {
     using Exception::Exception;
 };
 
+// The system could not read a file (an I/O error, access taken away). Not
+// a kind of EReadError: the data is not known to end there, so nothing that
+// treats a short read as damage may take it for one.
+class EReadFailure : public Exception {
+  public:
+    using Exception::Exception;
+};
+
 // A write to a stream failed (disk full, closed descriptor).
 class EWriteError : public Exception {
   public:

@@ -24,8 +24,8 @@ std::string CreateErrorMessage(const std::string& name) {
     return "ファイル " + name + " を作成できません。";
 }
 
-[[noreturn]] void RaiseReadError(int error) {
-    throw EReadError(WithSystemCause(kReadErrorMessage, error, TFileStep::Read));
+[[noreturn]] void RaiseReadFailure(int error) {
+    throw EReadFailure(WithSystemCause(kReadErrorMessage, error, TFileStep::Read));
 }
 
 [[noreturn]] void RaiseWriteError(int error) {
@@ -320,7 +320,7 @@ std::size_t TFileStream::ReadAt(std::int64_t offset, void* buffer, std::size_t c
     while (done < count) {
         const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset) + done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) RaiseReadError(errno);
+        if (n < 0) RaiseReadFailure(errno);
         if (n == 0) break;
         done += static_cast<std::size_t>(n);
     }

@@ -24,6 +24,8 @@ class TStream {
     virtual std::int64_t Size() const = 0;
 
     // Reads up to count bytes; returns how many were read (0 at the end).
+    // A file whose bytes the system fails to read raises EReadFailure here
+    // and in every read below; EReadError always means the data ended.
     virtual std::size_t Read(void* buffer, std::size_t count) = 0;
     // Reads exactly count bytes or raises EReadError.
     void ReadBuffer(void* buffer, std::size_t count);

@@ -211,6 +211,8 @@ class TInfoScanner {
             const std::unique_ptr<TMemoryStream> object = Analyst_.GetObjectStream(number);
             SkipObjectHeader(*object);
             if (IsStringStart(*object)) return ReadString(*object, kind);
+        } catch (const EReadFailure&) {
+            throw;  // an unreadable file is no damaged value
         } catch (const Exception&) {
         }
         return {};
@@ -288,6 +290,8 @@ void TPDFDocInfo::LoadFromAnalyst(TPDFAnalyst* Analyst, bool AllowLocalText) {
     std::unique_ptr<TMemoryStream> object;
     try {
         object = Analyst->GetObjectStream(Analyst->InfoID());
+    } catch (const EReadFailure&) {
+        throw;
     } catch (const Exception&) {
         return;
     }
@@ -324,6 +328,8 @@ std::optional<std::string> ReferencedValue(TPDFAnalyst& analyst, std::int32_t n)
         if (parser.Next(value) != TPdfParser::TStep::Value || HoldsReference(value))
             return std::nullopt;
         return text.substr(value.Start, value.End - value.Start);
+    } catch (const EReadFailure&) {
+        throw;
     } catch (const Exception&) {
         return std::nullopt;
     }

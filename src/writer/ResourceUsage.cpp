@@ -70,6 +70,8 @@ void TExcisorRun::UsePageResources(const TSourceObject& page,
 std::optional<std::string> TExcisorRun::PageContent(const TPdfValue& contents) {
     try {
         return JoinedContent(contents);
+    } catch (const EReadFailure&) {
+        throw;
     } catch (const Exception&) {
         return std::nullopt;
     }

@@ -82,6 +82,8 @@ TExcisorRun::TObjectRef TExcisorRun::ReadObject(std::int32_t n) {
     TObjectRef object;
     try {
         object = std::make_shared<const TSourceObject>(ParseObject(n));
+    } catch (const EReadFailure&) {
+        throw;  // a file that cannot be read must not be copied with nulls
     } catch (const Exception&) {
         // A damaged object (or object stream) reads as missing.
         object = std::make_shared<const TSourceObject>();

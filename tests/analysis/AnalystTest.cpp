@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "BadSectorStream.h"
 #include "LoadError.h"
 #include "PdfFixture.h"
 #include "analysis/PDFAnalyst.h"
@@ -398,6 +399,66 @@ TEST(LoadFromStream, LoadsFromAMemoryStreamItOwns) {
     EXPECT_EQ(pages, TStringList{"3"});
     TMemoryStream foreign(OnePage().Build());
     EXPECT_THROW(analyst.LoadFromStream(foreign), EInvalidOperation);
+}
+
+// Two pages, each drawn by a stream longer than a few read windows.
+PdfFixture TwoDrawnPages() {
+    std::string drawing;
+    while (drawing.size() < 12000) drawing += "0 0 m 100 100 l S\n";
+    const std::string stream =
+        "<</Length " + std::to_string(drawing.size()) + ">>\nstream\n" + drawing + "\nendstream";
+    PdfFixture pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
+        .Object(2, "<</Type/Pages/Kids[3 0 R 5 0 R]/Count 2>>")
+        .Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R>>")
+        .Object(4, stream)
+        .Object(5, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 6 0 R>>")
+        .Object(6, stream);
+    return pdf;
+}
+
+// Bytes the system fails to read are no damage: the load ends with the read
+// message and never rebuilds; bytes it does not need leave it untouched.
+TEST(LoadFromStream, EndsWithTheReadFailureInsteadOfRebuilding) {
+    PdfFixture pdf = TwoDrawnPages();
+    const std::string bytes = pdf.Build();
+    const long size = static_cast<long>(bytes.size());
+    const long page2 = pdf.Offsets().at(5);
+    const long drawing1 = pdf.Offsets().at(4) + 6000;
+    struct Case {
+        const char* name;
+        long from, to;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"table", size - 30, size, false},
+        {"header", 0, 1, false},
+        {"object-after-a-long-stream", page2, page2 + 1, false},
+        {"inside-a-drawing", drawing1, drawing1 + 1, true},
+    };
+    for (const Case& c : cases) {
+        TPDFAnalyst analyst;
+        std::string message;
+        try {
+            analyst.LoadFromStream(std::make_unique<TBadSectorStream>(bytes, c.from, c.to));
+        } catch (const EReadFailure& error) {
+            message = error.what();
+        }
+        EXPECT_EQ(message, c.loads ? "" : ReadFailureMessage()) << c.name;
+        EXPECT_FALSE(analyst.Repaired()) << c.name;
+        if (c.loads) {
+            EXPECT_EQ(analyst.PageCount(), 2) << c.name;
+        }
+    }
+
+    // A table that needs rebuilding anyway: the rebuild meets the bad bytes
+    // and stops there, with nothing pieced together from what came before.
+    pdf.ShiftOffset(5, 3);
+    const std::string shifted = pdf.Build();
+    TPDFAnalyst analyst;
+    EXPECT_THROW(
+        analyst.LoadFromStream(std::make_unique<TBadSectorStream>(shifted, page2, page2 + 1)),
+        EReadFailure);
 }
 
 }  // namespace

@@ -41,4 +41,13 @@ TEST(FlateTest, UndoesEachPngFilter) {
     EXPECT_THROW(UndoPngPredictor(std::string("\x07\x01\x02\x03", 4), 3, 1), EReadError);
 }
 
+// A row claimed far wider than the data is cut off by the data: the first
+// row's bytes come out as they would from a row that fits.
+TEST(FlateTest, CutsARowWiderThanTheData) {
+    const std::string cut("\x01\x05\x01\x01", 4);  // sub: 5, 6, 7
+    EXPECT_EQ(UndoPngPredictor(cut, 3, 1), "\x05\x06\x07");
+    EXPECT_EQ(UndoPngPredictor(cut, std::size_t{1} << 30, 1), "\x05\x06\x07");
+    EXPECT_EQ(UndoPngRows(cut, 1, 8, 1 << 24), "\x05\x06\x07");
+}
+
 }  // namespace
