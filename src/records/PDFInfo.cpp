@@ -47,149 +47,62 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool IsValueSpace(int byte) {
-    return byte == ' ' || byte == '\n' || byte == '\r' || byte == '\t' || byte == '\f' || byte == 0;
-}
-
-// The first byte of the value, left in the stream; raises at the end.
-int PeekValueStart(TStream& stream) {
-    std::uint8_t byte;
-    do {
-        byte = stream.ReadByteExact();
-    } while (IsValueSpace(byte));
-    stream.StepBack();
-    return byte;
-}
-
-// True when the value at the stream's position is a string ("(" or a single
-// "<"; "<<" opens a dictionary).
-bool IsStringStart(TStream& stream) {
-    const int first = PeekValueStart(stream);
-    if (first == '(') return true;
-    if (first != '<') return false;
-    stream.ReadByte();
-    const int second = stream.ReadByte();
-    if (second >= 0) stream.StepBack();
-    stream.StepBack();
-    return second != '<';
-}
-
-// Reads "n g R" when it stands at the stream's position and returns n; any
-// other value leaves the stream where it was.
-std::optional<std::int32_t> ReadReference(TStream& stream) {
-    const std::int64_t start = stream.Position();
-    try {
-        std::int32_t number = 0;
-        std::int32_t generation = 0;
-        if (TryTokenToInt(ReadToken(stream), number) &&
-            TryTokenToInt(ReadToken(stream), generation) && ReadToken(stream) == "R" && number >= 0)
-            return number;
-    } catch (const Exception&) {
-    }
-    stream.SetPosition(start);
-    return std::nullopt;
-}
-
-// Passes over a value that is neither a string nor a reference. Containers
-// are left to the dictionary scan, which counts their brackets.
-void SkipOtherValue(TStream& stream) {
-    const int first = PeekValueStart(stream);
-    if (first == '<' || first == '[' || first == '%' || first == '>' || first == ']') return;
-    ReadToken(stream);
-}
-
 // How a value is turned into text: a text value is decoded, a date value is
 // decoded and then reduced to its date characters.
 enum class TValueKind { Text, Date };
 
-class TInfoScanner {
+// Reads the entries of the information dictionary from its parse: only the
+// dictionary's own keys count, and the last entry of a key is the one taken.
+class TInfoReader {
   public:
-    TInfoScanner(TPDFAnalyst& analyst, bool allowLocalText)
+    TInfoReader(TPDFAnalyst& analyst, bool allowLocalText)
         : Analyst_(analyst), AllowLocalText_(allowLocalText) {}
 
-    // Runs to "endobj"; an error (most often the end of the data) ends the
-    // scan early and leaves what was read in `values`.
-    void Scan(TStream& stream, TInfoValues& values) {
-        try {
-            SkipObjectHeader(stream);
-            ScanEntries(stream, values);
-        } catch (const Exception&) {
-        }
+    void Read(const std::string& objectText, TInfoValues& values) {
+        TPdfParser parser(objectText);
+        parser.SkipObjectHeader();
+        TPdfValue dictionary;
+        if (parser.Next(dictionary) != TPdfParser::TStep::Value || !dictionary.IsDictionary())
+            return;
+        for (std::size_t i = 0; i < dictionary.Keys.size(); ++i)
+            ReadEntry(dictionary.Keys[i], dictionary.Items[i], values);
         ResolveReferences();
     }
 
   private:
-    void ScanEntries(TStream& stream, TInfoValues& values) {
-        // Angle brackets and square brackets are counted so that only the
-        // entries of the information dictionary itself are taken, never
-        // those of a dictionary or array nested in it.
-        int angles = 0;
-        int squares = 0;
-        std::string token;
-        for (;;) {
-            ReadToken(stream, token);
-            if (token == "endobj") return;
-            if (token == "%") {
-                SkipLine(stream);
-            } else if (token == "(") {
-                // Any string not taken as a value is skipped whole, balanced
-                // parentheses included.
-                stream.StepBack();
-                ReadTextString(stream, true);
-            } else if (token == "<") {
-                ++angles;
-            } else if (token == ">") {
-                --angles;
-            } else if (token == "[") {
-                ++squares;
-            } else if (token == "]") {
-                --squares;
-            } else if (angles == 2 && squares == 0) {
-                ReadEntry(stream, token, values);
-            }
-        }
+    void ReadEntry(std::string_view key, const TPdfValue& value, TInfoValues& values) {
+        const std::pair<std::string_view, std::string*> texts[] = {
+            {"/Title", &values.Title},     {"/Subject", &values.Subject},
+            {"/Author", &values.Author},   {"/Keywords", &values.Keywords},
+            {"/Creator", &values.Creator}, {"/Producer", &values.Producer},
+        };
+        for (const auto& [name, field] : texts)
+            if (NameEquals(key, name)) return ReadValue(value, *field, TValueKind::Text);
+        if (NameEquals(key, "/CreationDate"))
+            return ReadValue(value, values.CreationDate, TValueKind::Date);
+        if (NameEquals(key, "/ModDate")) return ReadValue(value, values.ModDate, TValueKind::Date);
+        if (NameEquals(key, "/Trapped")) ReadTrapped(value, values.Trapped);
     }
 
-    void ReadEntry(TStream& stream, std::string_view key, TInfoValues& values) {
-        if (key == "/Title") {
-            ReadValue(stream, values.Title, TValueKind::Text);
-        } else if (key == "/Subject") {
-            ReadValue(stream, values.Subject, TValueKind::Text);
-        } else if (key == "/Author") {
-            ReadValue(stream, values.Author, TValueKind::Text);
-        } else if (key == "/Keywords") {
-            ReadValue(stream, values.Keywords, TValueKind::Text);
-        } else if (key == "/Creator") {
-            ReadValue(stream, values.Creator, TValueKind::Text);
-        } else if (key == "/Producer") {
-            ReadValue(stream, values.Producer, TValueKind::Text);
-        } else if (key == "/CreationDate") {
-            ReadValue(stream, values.CreationDate, TValueKind::Date);
-        } else if (key == "/ModDate") {
-            ReadValue(stream, values.ModDate, TValueKind::Date);
-        } else if (key == "/Trapped") {
-            ReadTrapped(stream, values.Trapped);
-        }
+    // A string, or a reference to an object holding one. Anything else gives
+    // the empty text. A reference is read once every entry is known, and
+    // only for the last entry of each key, the one that counts: a
+    // dictionary repeating a key thousands of times with a reference to a
+    // large string would otherwise copy that object once per entry.
+    void ReadValue(const TPdfValue& value, std::string& field, TValueKind kind) {
+        Pending_.erase(&field);
+        field.clear();
+        if (value.Is(TPdfKind::String))
+            field = StringText(value.Text, kind);
+        else if (value.IsReference() && value.Number >= 0)
+            Pending_[&field] = {value.Number, kind};
     }
 
-    // The value that follows a key into `field`: a string, or a reference to
-    // an object holding one. Anything else gives the empty text and is passed
-    // over, so that a key never takes the string of the entry after it.
-    // A reference is read once the scan ends, and only for the last entry of
-    // each key, the one that counts: a dictionary repeating a key thousands
-    // of times with a reference to a large string would otherwise copy that
-    // object once per entry.
-    void ReadValue(TStream& stream, std::string& field, TValueKind kind) {
-        if (IsStringStart(stream)) {
-            Pending_.erase(&field);
-            field = ReadString(stream, kind);
-        } else if (const std::optional<std::int32_t> number = ReadReference(stream)) {
-            Pending_[&field] = {*number, kind};
-        } else {
-            SkipOtherValue(stream);
-            Pending_.erase(&field);
-            field.clear();
-        }
+    // The text of a string as written ("(...)" or "<...>").
+    std::string StringText(const std::string& written, TValueKind kind) const {
+        TMemoryStream stream(written);
+        std::string text = ReadTextString(stream, AllowLocalText_ || kind == TValueKind::Date);
+        return kind == TValueKind::Date ? DateTextOf(text) : text;
     }
 
     void ResolveReferences() {
@@ -198,19 +111,17 @@ class TInfoScanner {
         Pending_.clear();
     }
 
-    std::string ReadString(TStream& stream, TValueKind kind) const {
-        std::string text = ReadTextString(stream, AllowLocalText_ || kind == TValueKind::Date);
-        return kind == TValueKind::Date ? DateTextOf(text) : text;
-    }
-
     // One level only: a referenced object that is not a string gives the
-    // empty text, so references cannot lead the scan in circles.
+    // empty text, so references cannot lead the read in circles.
     std::string ReadReferencedString(std::int32_t number, TValueKind kind) {
         if (!Analyst_.HasObjectData(number)) return {};
         try {
-            const std::unique_ptr<TMemoryStream> object = Analyst_.GetObjectStream(number);
-            SkipObjectHeader(*object);
-            if (IsStringStart(*object)) return ReadString(*object, kind);
+            const std::string text = Analyst_.GetObjectStream(number)->Text();
+            TPdfParser parser(text);
+            parser.SkipObjectHeader();
+            TPdfValue value;
+            if (parser.Next(value) == TPdfParser::TStep::Value && value.Is(TPdfKind::String))
+                return StringText(value.Text, kind);
         } catch (const EReadFailure&) {
             throw;  // an unreadable file is no damaged value
         } catch (const Exception&) {
@@ -218,11 +129,12 @@ class TInfoScanner {
         return {};
     }
 
-    static void ReadTrapped(TStream& stream, bool& trapped) {
-        const std::string value = ReadToken(stream);
-        if (EqualsIgnoringCase(value, "/True")) {
+    static void ReadTrapped(const TPdfValue& value, bool& trapped) {
+        if (!value.Is(TPdfKind::Name)) return;
+        const std::string name = DecodeName(value.Text);
+        if (EqualsIgnoringCase(name, "/True")) {
             trapped = true;
-        } else if (EqualsIgnoringCase(value, "/False") || EqualsIgnoringCase(value, "/Unknown")) {
+        } else if (EqualsIgnoringCase(name, "/False") || EqualsIgnoringCase(name, "/Unknown")) {
             trapped = false;
         }
     }
@@ -296,7 +208,7 @@ void TPDFDocInfo::LoadFromAnalyst(TPDFAnalyst* Analyst, bool AllowLocalText) {
         return;
     }
     TInfoValues values;
-    TInfoScanner(*Analyst, AllowLocalText).Scan(*object, values);
+    TInfoReader(*Analyst, AllowLocalText).Read(object->Text(), values);
     SetValues(values.Title, values.Subject, values.Author, values.Keywords, values.Creator,
               values.Producer, values.CreationDate, values.ModDate, values.Trapped);
     Loaded_ = Fields();
