@@ -15,18 +15,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "analysis/PdfBytes.h"
 #include "analysis/XrefTable.h"
 #include "platform/Persistent.h"
 #include "platform/Streams.h"
 
 // ---- Token scanner ---------------------------------------------------------
-// White space is NUL, tab, LF, FF, CR and space; delimiters are those and % ( ) / < > [ ].
-
-inline bool IsPDFWhiteSpace(int byte) {
-    return byte == 0 || byte == 9 || byte == 10 || byte == 12 || byte == 13 || byte == 32;
-}
-bool IsPDFDelimiter(int byte);
-
+// Tokens end at the bytes PdfBytes.h names.
 void SkipWhiteSpace(TStream& stream);
 void SkipLine(TStream& stream);
 // The next token into `token` (never empty); raises EReadError at the end.

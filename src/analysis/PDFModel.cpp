@@ -12,21 +12,6 @@ namespace {
 // stack.
 constexpr int kMaxDepth = 64;
 
-constexpr std::array<bool, 256> MakeSpaceTable() {
-    std::array<bool, 256> table{};
-    for (const unsigned char c : {'\0', '\t', '\n', '\f', '\r', ' '}) table[c] = true;
-    return table;
-}
-constexpr std::array<bool, 256> kSpace = MakeSpaceTable();
-
-constexpr std::array<bool, 256> MakeBreakTable() {
-    std::array<bool, 256> table = MakeSpaceTable();
-    for (const unsigned char c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'})
-        table[c] = true;
-    return table;
-}
-constexpr std::array<bool, 256> kBreak = MakeBreakTable();
-
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -121,14 +106,6 @@ std::string DecodeHex(std::string_view body) {
 }
 
 }  // namespace
-
-bool IsPdfSpace(int byte) {
-    return byte >= 0 && byte < 256 && kSpace[static_cast<unsigned>(byte)];
-}
-
-bool IsPdfBreak(int byte) {
-    return byte >= 0 && byte < 256 && kBreak[static_cast<unsigned>(byte)];
-}
 
 std::string DecodeName(std::string_view raw) {
     std::string name;
@@ -281,7 +258,7 @@ TPdfParser::TPdfParser(std::string_view text, std::size_t position)
 void TPdfParser::SkipSpaceAndComments() {
     while (Position_ < Text_.size()) {
         const auto c = static_cast<unsigned char>(Text_[Position_]);
-        if (kSpace[c]) {
+        if (kPdfSpace[c]) {
             ++Position_;
         } else if (c == '%') {
             while (Position_ < Text_.size() && Text_[Position_] != '\n' && Text_[Position_] != '\r')
@@ -325,7 +302,7 @@ TPdfParser::TToken TPdfParser::ReadToken(std::string_view& text) {
     switch (c) {
         case '/':
             while (Position_ < Text_.size() &&
-                   !kBreak[static_cast<unsigned char>(Text_[Position_])])
+                   !kPdfBreak[static_cast<unsigned char>(Text_[Position_])])
                 ++Position_;
             token = TToken::Name;
             break;
@@ -362,7 +339,7 @@ TPdfParser::TToken TPdfParser::ReadToken(std::string_view& text) {
             break;
         default:
             while (Position_ < Text_.size() &&
-                   !kBreak[static_cast<unsigned char>(Text_[Position_])])
+                   !kPdfBreak[static_cast<unsigned char>(Text_[Position_])])
                 ++Position_;
             token = TToken::Word;
     }

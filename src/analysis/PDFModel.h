@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/PdfBytes.h"
+
 enum class TPdfKind : std::uint8_t { Null, Atom, Name, String, Array, Dictionary, Reference };
 
 struct TPdfValue {
@@ -58,12 +60,6 @@ struct TPdfValue {
     static TPdfValue MakeArray();
     static TPdfValue MakeDictionary();
 };
-
-// The six white-space bytes of PDF: NUL, tab, line feed, form feed, carriage
-// return and space.
-bool IsPdfSpace(int byte);
-// White space and the ten delimiters ( ) < > [ ] { } / %.
-bool IsPdfBreak(int byte);
 
 // A name as read ("/A#20B" gives "/A B").
 std::string DecodeName(std::string_view raw);

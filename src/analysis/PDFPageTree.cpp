@@ -223,7 +223,7 @@ bool ReadBoxText(TStream& stream, std::string& box) {
     const std::int64_t start = stream.Position();
     std::int32_t number = -1;
     int byte = stream.ReadByte();
-    while (IsPDFWhiteSpace(byte)) byte = stream.ReadByte();
+    while (IsPdfSpace(byte)) byte = stream.ReadByte();
     stream.StepBack();
     const bool array = byte == '[';
     if (!array && !ReadReferenceValue(stream, number)) return false;

@@ -12,24 +12,6 @@
 
 namespace {
 
-constexpr std::array<bool, 256> MakeDelimiterTable() {
-    std::array<bool, 256> table{};
-    for (const unsigned char c :
-         {'\0', '\t', '\n', '\f', '\r', ' ', '%', '(', ')', '/', '<', '>', '[', ']'})
-        table[c] = true;
-    return table;
-}
-constexpr std::array<bool, 256> kDelimiters = MakeDelimiterTable();
-
-// Every byte but the six white-space bytes: where a run of white space ends.
-constexpr std::array<bool, 256> MakeNonWhiteSpaceTable() {
-    std::array<bool, 256> table{};
-    table.fill(true);
-    for (const unsigned char c : {'\0', '\t', '\n', '\f', '\r', ' '}) table[c] = false;
-    return table;
-}
-constexpr std::array<bool, 256> kNonWhiteSpace = MakeNonWhiteSpaceTable();
-
 [[noreturn]] void RaiseEndOfData() {
     throw EReadError("ストリーム読み込みエラー");
 }
@@ -40,12 +22,8 @@ bool IsDigit(int byte) {
 
 }  // namespace
 
-bool IsPDFDelimiter(int byte) {
-    return byte >= 0 && byte < 256 && kDelimiters[static_cast<unsigned>(byte)];
-}
-
 void SkipWhiteSpace(TStream& stream) {
-    if (stream.SkipUntil(kNonWhiteSpace.data()) < 0) RaiseEndOfData();
+    if (stream.SkipUntil(kPdfNonSpace.data()) < 0) RaiseEndOfData();
 }
 
 void SkipLine(TStream& stream) {
@@ -65,8 +43,8 @@ void ReadToken(TStream& stream, std::string& token) {
     token.push_back(static_cast<char>(first));
     // A delimiter other than "/" is a token of its own; a name runs from
     // its slash to the next delimiter.
-    if (kDelimiters[first] && first != '/') return;
-    if (stream.AppendUntil(token, kDelimiters.data()) < 0) RaiseEndOfData();
+    if (kPdfBreak[first] && first != '/') return;
+    if (stream.AppendUntil(token, kPdfBreak.data()) < 0) RaiseEndOfData();
 }
 
 std::string ReadToken(TStream& stream) {
@@ -187,7 +165,7 @@ bool IsBoxNumberStart(char c) {
     return c == '+' || c == '-' || c == '.' || IsDigit(c);
 }
 bool IsBoxNumberEnd(char c) {
-    return IsPDFWhiteSpace(static_cast<unsigned char>(c)) || c == ']';
+    return IsPdfSpace(static_cast<unsigned char>(c)) || c == ']';
 }
 
 }  // namespace
@@ -310,7 +288,7 @@ void SkipNested(TStream& stream, int depth) {
             // Only where a token starts can a keyword begin.
             stream.StepBack();
             const int before = stream.ReadByte();
-            if (stream.Position() > 1 && !IsPDFDelimiter(before)) {
+            if (stream.Position() > 1 && !IsPdfBreak(before)) {
                 stream.ReadByte();
                 continue;
             }
@@ -446,7 +424,7 @@ bool EndStreamFollows(TStream& stream, std::int64_t position) {
     if (position < 0 || position > stream.Size()) return false;
     stream.SetPosition(position);
     int byte = stream.ReadByte();
-    while (IsPDFWhiteSpace(byte)) byte = stream.ReadByte();
+    while (IsPdfSpace(byte)) byte = stream.ReadByte();
     for (const char expected : std::string_view("endstream")) {
         if (byte != static_cast<unsigned char>(expected)) return false;
         byte = stream.ReadByte();

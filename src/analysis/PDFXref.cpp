@@ -219,7 +219,7 @@ class TXrefReader {
             return false;
         }
         const int next = S.ReadByte();
-        if (next >= 0 && !IsPDFWhiteSpace(next)) {
+        if (next >= 0 && !IsPdfSpace(next)) {
             S.SetPosition(start);
             return false;
         }

@@ -44,7 +44,7 @@ bool StartsReferenceTest(const std::string& token) {
 }
 
 bool IsRegularByte(int byte) {
-    return byte >= 0 && !IsPDFDelimiter(byte);
+    return byte >= 0 && !IsPdfBreak(byte);
 }
 
 void AppendValueEnd(TMemoryStream& value) {

@@ -33,7 +33,8 @@ TEST(ReadToken, SplitsAtWhitespaceAndDelimiters) {
     // Tab, form feed and NUL are white space like LF, CR and space.
     EXPECT_EQ(Tokens(std::string("1\t0 R\f\0/Page\t/Kids ", 20)),
               (std::vector<std::string>{"1", "0", "R", "/Page", "/Kids"}));
-    EXPECT_EQ(Tokens("//a{b} "), (std::vector<std::string>{"/", "/a{b}"}));
+    // Braces are delimiters, as for the object parser and the content scanner.
+    EXPECT_EQ(Tokens("//a{b} "), (std::vector<std::string>{"/", "/a", "{", "b", "}"}));
 }
 
 TEST(ReadToken, LosesATokenThatRunsToTheEndOfTheData) {
