@@ -76,6 +76,9 @@ bool EndStreamFollows(TStream& stream, std::int64_t position);
 // The next token that is not a comment, a name decoded ("/P#61ge" gives
 // "/Page"), so that it compares with the names the reader knows.
 void ReadName(TStream& stream, std::string& name);
+// After an object number: reads "g R"; false (stream unmoved) when
+// something else follows.
+bool ReadReferenceTail(TStream& stream);
 // Reads "n g R" into number; false (stream unmoved) when something else follows.
 bool ReadReferenceValue(TStream& stream, std::int32_t& number);
 

@@ -265,8 +265,8 @@ std::int32_t TPDFAnalyst::ReadIntegerObject(std::int32_t n) {
         ReadToken(stream, token);
         if (token == "%") {
             SkipLine(stream);
-        } else if (token[0] >= '1' && token[0] <= '9') {
-            return TokenToIntDef(token, 0);
+        } else if (std::int32_t value = 0; TryTokenToInt(token, value)) {
+            return value;
         } else if (token == "endobj") {
             return 0;
         }
@@ -275,16 +275,10 @@ std::int32_t TPDFAnalyst::ReadIntegerObject(std::int32_t n) {
 
 std::int32_t TPDFAnalyst::ReadIntegerValue(TStream& stream) {
     const TPositionGuard guard(stream);
+    std::int32_t n = -1;
+    if (ReadReferenceValue(stream, n)) return IsValidNumber(n) ? ReadIntegerObject(n) : 0;
     try {
-        const std::string t1 = ReadToken(stream);
-        const std::string t2 = ReadToken(stream);
-        const std::string t3 = ReadToken(stream);
-        std::int32_t generation = -1;
-        if (TryTokenToInt(t2, generation) && generation != -1 && t3 == "R") {
-            const std::int32_t n = TokenToIntDef(t1, -1);
-            return IsValidNumber(n) ? ReadIntegerObject(n) : 0;
-        }
-        return TokenToIntDef(t1, 0);
+        return TokenToIntDef(ReadToken(stream), 0);
     } catch (const EReadError&) {
         return 0;
     }

@@ -238,23 +238,6 @@ void SkipHexString(TStream& stream) {
     }
 }
 
-// After a number token at the top of a value: steps over "g R" when they
-// follow, so that a reference counts as one value.
-void SkipReferenceTail(TStream& stream) {
-    const std::int64_t mark = stream.Position();
-    std::string generation, keyword;
-    try {
-        ReadToken(stream, generation);
-        std::int32_t value = 0;
-        if (TryTokenToInt(generation, value)) {
-            ReadToken(stream, keyword);
-            if (keyword == "R") return;
-        }
-    } catch (const EReadError&) {
-    }
-    stream.SetPosition(mark);
-}
-
 }  // namespace
 
 bool IsDictionaryOpen(TStream& stream, const std::string& token) {
@@ -353,7 +336,7 @@ void SkipValue(TStream& stream, std::string& token) {
         stream.Seek(-static_cast<std::int64_t>(token.size()));
     } else {
         std::int32_t number = 0;
-        if (TryTokenToInt(token, number)) SkipReferenceTail(stream);
+        if (TryTokenToInt(token, number)) ReadReferenceTail(stream);
     }
 }
 
@@ -398,21 +381,34 @@ void ReadName(TStream& stream, std::string& name) {
     if (name[0] == '/' && name.find('#') != std::string::npos) name = DecodeName(name);
 }
 
+// The one rule for a reference: an integer object number, a generation
+// that is an integer of at least 0, and "R", with white space and comments
+// between them as anywhere else.
+bool ReadReferenceTail(TStream& stream) {
+    const std::int64_t mark = stream.Position();
+    std::string token;
+    try {
+        ReadTokenSkippingComments(stream, token);
+        std::int32_t generation = -1;
+        if (TryTokenToInt(token, generation) && generation >= 0) {
+            ReadTokenSkippingComments(stream, token);
+            if (token == "R") return true;
+        }
+    } catch (const EReadError&) {
+    }
+    stream.SetPosition(mark);
+    return false;
+}
+
 bool ReadReferenceValue(TStream& stream, std::int32_t& number) {
     const std::int64_t mark = stream.Position();
     std::string token;
     try {
         ReadTokenSkippingComments(stream, token);
-        std::int32_t n = -1, generation = -1;
-        if (TryTokenToInt(token, n)) {
-            ReadToken(stream, token);
-            if (TryTokenToInt(token, generation) && generation >= 0) {
-                ReadToken(stream, token);
-                if (token == "R") {
-                    number = n;
-                    return true;
-                }
-            }
+        std::int32_t n = -1;
+        if (TryTokenToInt(token, n) && ReadReferenceTail(stream)) {
+            number = n;
+            return true;
         }
     } catch (const EReadError&) {
     }

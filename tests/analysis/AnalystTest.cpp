@@ -276,7 +276,7 @@ class ObjectAccess : public ::testing::Test {
             .Object(7, "42")
             .Object(8, "[3 0 R 4 0 R 99 0 R]")
             .Object(9, "<</A 1>>")
-            .Object(10, "% a comment\n0 -5 17")
+            .Object(10, "% a comment\n017 -5")
             .Object(11, "<</Length -20>>stream\nabc\nendstream")
             .Free(12)
             .Trailer("/Size 13 /Root 1 0 R");
@@ -352,7 +352,9 @@ TEST_F(ObjectAccess, ResolvesIntegerValues) {
                           {"/Name", 0},    {"99 0 R", 0},
                           {"5 0 R", 1234}, {"10 0 R", 17},
                           {"12 0 R", 0},   {"9 0 R", 1},
-                          {"7", 0},        {"-3 1 R", 0}};
+                          {"7", 7},        {"-3 1 R", 0},
+                          {"07 0 R", 42},  {"7 00 R", 42},
+                          {"7\n0\nR", 42}, {"7 0 %c\nR", 42}};
     for (const Case& c : cases) {
         TMemoryStream stream(std::string(c.text) + " ");
         stream.SetPosition(0);
