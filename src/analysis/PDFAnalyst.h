@@ -93,6 +93,11 @@ void ParseBox(std::string_view text, TPDFBox& box);
 bool TryTokenToInt(std::string_view token, std::int32_t& value);
 // The integer value, or `fallback` when the token has none.
 std::int32_t TokenToIntDef(std::string_view token, std::int32_t fallback);
+// The two integers of a reference "n g R", for every reader of references:
+// unsigned decimal digits, leading zeros allowed ("09 0 R", "9 00 R"); an
+// object number is never 0.
+bool IsReferenceNumberToken(std::string_view token);
+bool IsReferenceGenerationToken(std::string_view token);
 
 // Raises when the file exists and may not be written (read-only, or in use).
 void CheckWritable(const std::string& fileName);

@@ -235,6 +235,15 @@ std::int32_t TokenToIntDef(std::string_view token, std::int32_t fallback) {
     return TryTokenToInt(token, value) ? value : fallback;
 }
 
+bool IsReferenceGenerationToken(std::string_view token) {
+    return !token.empty() && std::all_of(token.begin(), token.end(), IsDigit);
+}
+
+bool IsReferenceNumberToken(std::string_view token) {
+    return IsReferenceGenerationToken(token) &&
+           token.find_first_not_of('0') != std::string_view::npos;
+}
+
 // ---- Values and dictionary keys --------------------------------------------
 
 void ReadTokenSkippingComments(TStream& stream, std::string& token) {

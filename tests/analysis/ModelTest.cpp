@@ -52,7 +52,8 @@ TEST(PdfModel, ValuesOfEveryKind) {
         {"<48 49>", TPdfKind::String, "<48 49>"},
         {"12 0 R", TPdfKind::Reference, ""},
         {"12 0 obj", TPdfKind::Atom, "12"},
-        {"07 0 R", TPdfKind::Atom, "07"},  // as the copier reads it: no reference
+        {"07 0 R", TPdfKind::Reference, ""},  // leading zeros are allowed
+        {"0 0 R", TPdfKind::Atom, "0"},       // object 0 is never one
         {"[1 -1 R]", TPdfKind::Array, ""},
     };
     for (const Case& c : cases) {

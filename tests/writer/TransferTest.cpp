@@ -79,8 +79,10 @@ TEST(Transfer, CopyRulesRewriteOnlyReferences) {
     };
     const Case cases[] = {
         {"spacing and generation replaced", "[6 0 R 6  3  R 6\n0\nR]", "[5 0 R 5 0 R 5 0 R]"},
-        {"numbers that are no reference", "[0 0 612 792 1 2 3.5 R 07 0 R]",
-         "[0 0 612 792 1 2 3.5 R 07 0 R]"},
+        {"numbers that are no reference", "[0 0 612 792 1 2 3.5 R 0 0 R 6 +0 R]",
+         "[0 0 612 792 1 2 3.5 R 0 0 R 6 +0 R]"},
+        {"leading zeros and comments in a reference", "[06 0 R 6 00 R 6 0 %c\nR]",
+         "[5 0 R 5 0 R 5 0 R]"},
         {"beyond the source table is written as null", "[99 0 R 6 0 R]", "[null 5 0 R]"},
         {"generation -1 is no reference", "[6 -1 R]", "[6 -1 R]"},
         {"strings go out unchanged", "(6 0 R % no comment) 6 0 R", "(6 0 R % no comment) 5 0 R"},
