@@ -259,4 +259,44 @@ TEST(Resources, ContentThatCannotBeReadKeepsItsResourcesWhole) {
     }
 }
 
+// Text drawn right after an inline image, in a string of bytes that are no
+// plain text, keeps its font; content whose image has no end found keeps
+// every font.
+TEST(Resources, FontsDrawnAfterAnInlineImage) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string afterImage;  // follows "EI"
+        bool whole;
+    };
+    const Case cases[] = {
+        {"bytes above 0x7F", " BT /F1 12 Tf 20 100 Td (\x93\xfa After) Tj ET"s, false},
+        {"bytes below 0x20", "\nBT /F1 12 Tf 20 100 Td (\x01\x1f After) Tj ET"s, false},
+        {"no end found", "\x80 BT /F1 12 Tf 20 100 Td (After) Tj ET"s, true},
+    };
+    for (const Case& c : cases) {
+        const std::string content = "BI /W 2 /H 1 /BPC 8 /CS /G ID \xff\x80 EI" + c.afterImage;
+        PdfFixture pdf;
+        pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
+            .Object(2, "<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2/MediaBox[0 0 200 200]>>")
+            .Object(3, "<</Type/Page/Parent 2 0 R/Resources 5 0 R/Contents 6 0 R>>")
+            .Object(4, "<</Type/Page/Parent 2 0 R/Resources 5 0 R>>")
+            .Object(5, "<</Font<</F1 7 0 R/F2 8 0 R>>>>")
+            .Object(6, Stream("", content))
+            .Object(7, "<</Type/Font/Subtype/Type1/BaseFont/Courier/Name/Drawn>>")
+            .Object(8, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Name/Unused>>");
+        const std::string outputPath = TempPath("inline-image-out.pdf");
+        int unreadable = 0;
+        const std::string output = WriteWith(pdf.WriteTo(TempPath("inline-image.pdf")), outputPath,
+                                             2, 2, false, &unreadable);
+        EXPECT_NE(output.find("/Drawn"), std::string::npos) << c.name;
+        EXPECT_EQ(output.find("/Unused") != std::string::npos, c.whole) << c.name;
+        EXPECT_EQ(unreadable, c.whole ? 1 : 0) << c.name;
+        if (c.whole) continue;  // other readers find no end either
+        std::string report;
+        EXPECT_EQ(QpdfCheck(outputPath, &report), 0) << c.name << "\n" << report;
+        EXPECT_NE(PageText(outputPath, 1).find("After"), std::string::npos) << c.name;
+    }
+}
+
 }  // namespace
