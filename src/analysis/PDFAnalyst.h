@@ -74,9 +74,22 @@ bool ForEachDictionaryKey(TStream& stream, const TDictionaryKeyProc& onKey);
 // far one is found at the speed of a memory search.
 std::int64_t FindText(TStream& stream, std::string_view text, std::int64_t from,
                       std::int64_t limit = -1);
-// True when "endstream" follows `position`, after any white space: where
-// a stream's /Length says its data ends is then right.
+// True when "endstream" follows `position` after at most one end of line
+// (CR, LF or CR LF): where a stream's /Length says its data ends is then
+// right.
 bool EndStreamFollows(TStream& stream, std::int64_t position);
+// Finds the first "endstream" at or after `from` and before `limit` (-1:
+// anywhere); -1 when there is none.
+using TEndStreamSearch = std::function<std::int64_t(std::int64_t from, std::int64_t limit)>;
+// The length of the stream data that starts at `dataStart`, one rule for
+// every reader of stream data: `declared` (the /Length) when "endstream"
+// follows where it ends; else the data runs to the next "endstream", the
+// end of line before it not counted, when that lies before `limit` (the
+// start of the next object, -1: none known); else `declared`, held to the
+// data there is. `search` (FindText by default) may remember its answers.
+// The stream's position is kept.
+std::int64_t StreamDataLength(TStream& stream, std::int64_t dataStart, std::int64_t declared,
+                              std::int64_t limit = -1, const TEndStreamSearch& search = {});
 // Reads "n g R" into number; false (stream unmoved) when something else follows.
 bool ReadReferenceValue(TStream& stream, std::int32_t& number);
 

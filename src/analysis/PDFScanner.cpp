@@ -448,12 +448,33 @@ bool EndStreamFollows(TStream& stream, std::int64_t position) {
     if (position < 0 || position > stream.Size()) return false;
     stream.SetPosition(position);
     int byte = stream.ReadByte();
-    while (IsPDFWhiteSpace(byte)) byte = stream.ReadByte();
+    if (byte == '\r') byte = stream.ReadByte();
+    if (byte == '\n') byte = stream.ReadByte();
     for (const char expected : std::string_view("endstream")) {
         if (byte != static_cast<unsigned char>(expected)) return false;
         byte = stream.ReadByte();
     }
     return true;
+}
+
+std::int64_t StreamDataLength(TStream& stream, std::int64_t dataStart, std::int64_t declared,
+                              std::int64_t limit, const TEndStreamSearch& search) {
+    const TPositionGuard guard(stream);
+    const std::int64_t available = std::max<std::int64_t>(stream.Size() - dataStart, 0);
+    if (declared >= 0 && EndStreamFollows(stream, dataStart + declared)) return declared;
+    std::int64_t end =
+        search ? search(dataStart, limit) : FindText(stream, "endstream", dataStart, limit);
+    // A recovered end in an object after this one is another stream's.
+    if (end < 0 || (limit >= 0 && end >= limit))
+        return std::clamp<std::int64_t>(declared, 0, available);
+    auto before = [&](int byte) {
+        if (end <= dataStart) return false;
+        stream.SetPosition(end - 1);
+        return stream.ReadByte() == byte;
+    };
+    if (before('\n')) --end;
+    if (before('\r')) --end;
+    return end - dataStart;
 }
 
 std::int64_t FindText(TStream& stream, std::string_view text, std::int64_t from,

@@ -373,21 +373,21 @@ bool TExcisorRun::StepOverStringOrStream(TStream& stream, std::int32_t& length) 
     return true;
 }
 
-// Steps over a stream keyword's line end and the stream data. When
-// "endstream" does not follow where /Length says the data ends, the data
-// ends at the next "endstream": a wrong length must not make binary data
-// pass for tokens.
-void TExcisorRun::SkipStreamData(TStream& stream, std::int32_t length) {
-    if (stream.ReadByteExact() == '\r') stream.ReadByteExact();
-    const std::int64_t dataStart = stream.Position();
-    const std::int64_t dataEnd = dataStart + std::max<std::int32_t>(length, 0);
-    if (length >= 0 && EndStreamFollows(stream, dataEnd)) {
-        stream.SetPosition(dataEnd);
-        return;
+// Steps over a stream keyword's line end (CR LF, LF, or CR alone) and the
+// stream data, whose length StreamDataLength decides: a wrong length must
+// not make binary data pass for tokens. Returns where the data starts.
+std::int64_t TExcisorRun::SkipStreamData(TStream& stream, std::int32_t length) {
+    const int lineEnd = stream.ReadByteExact();
+    if (lineEnd == '\r') {
+        if (stream.ReadByte() != '\n') stream.StepBack();
+    } else if (lineEnd != '\n') {
+        stream.StepBack();
     }
-    const std::int64_t realEnd = &stream == &Source ? FindSourceEndStream(dataStart)
-                                                    : FindText(stream, kEndStream, dataStart);
-    stream.SetPosition(realEnd >= 0 ? realEnd : dataEnd);
+    const std::int64_t dataStart = stream.Position();
+    stream.SetPosition(dataStart + (&stream == &Source
+                                        ? SourceDataLength(dataStart, length)
+                                        : StreamDataLength(stream, dataStart, length)));
+    return dataStart;
 }
 
 // FindText of "endstream" over the source, remembering each answer: it holds for every
@@ -408,19 +408,29 @@ std::int64_t TExcisorRun::FindSourceEndStream(std::int64_t from) {
     return found;
 }
 
-// The length of stream data starting at dataStart in the source: `length`
-// when "endstream" follows there, else the data runs to the next
-// "endstream" (the line end before it is not data).
+// The length of stream data starting at dataStart in the source, by the one
+// rule; a recovered length may not run into the next object the
+// cross-reference information knows of.
 std::int64_t TExcisorRun::SourceDataLength(std::int64_t dataStart, std::int64_t length) {
-    const TPositionGuard guard(Source);
-    if (length >= 0 && EndStreamFollows(Source, dataStart + length)) return length;
-    std::int64_t end = FindSourceEndStream(dataStart);
-    if (end < 0) return std::clamp<std::int64_t>(length, 0, Source.Size() - dataStart);
-    Source.SetPosition(end - 1);
-    if (end > dataStart && Source.ReadByte() == '\n') --end;
-    Source.SetPosition(end - 1);
-    if (end > dataStart && Source.ReadByte() == '\r') --end;
-    return end - dataStart;
+    return StreamDataLength(
+        Source, dataStart, length, NextObjectStart(dataStart),
+        [this](std::int64_t from, std::int64_t) { return FindSourceEndStream(from); });
+}
+
+// The smallest file offset of an object header after `position`; -1 when
+// none is known.
+std::int64_t TExcisorRun::NextObjectStart(std::int64_t position) {
+    if (!ObjectStarts) {
+        ObjectStarts.emplace();
+        Analyst.Table().ForEach([this](std::int32_t n, const TXrefEntry& entry) {
+            if (entry.Kind != TXrefEntry::TKind::InFile) return;
+            if (const std::int64_t offset = Analyst.Offset(n); offset >= 0)
+                ObjectStarts->push_back(offset);
+        });
+        std::sort(ObjectStarts->begin(), ObjectStarts->end());
+    }
+    const auto next = std::upper_bound(ObjectStarts->begin(), ObjectStarts->end(), position);
+    return next == ObjectStarts->end() ? -1 : *next;
 }
 
 // Writes the source bytes from..to unchanged; the stream's position is kept.
@@ -519,11 +529,8 @@ std::int64_t TExcisorRun::MismatchedStreamLength(TStream& stream, std::int32_t d
                 SkipValue(stream, token);
                 continue;
             }
-            const std::int64_t keywordEnd = stream.Position();
-            const std::int64_t lineEnd = stream.ReadByteExact() == '\r' ? 2 : 1;
-            stream.SetPosition(keywordEnd);
-            SkipStreamData(stream, declared);
-            const std::int64_t real = stream.Position() - keywordEnd - lineEnd;
+            const std::int64_t dataStart = SkipStreamData(stream, declared);
+            const std::int64_t real = stream.Position() - dataStart;
             return real == declared || real < 0 ? -1 : real;
         }
     } catch (const EReadError&) {

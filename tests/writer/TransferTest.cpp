@@ -144,7 +144,8 @@ TEST(Transfer, WrongStreamLengthFindsTheRealEnd) {
     // The data holds a comment and a reference: with /Length taken at its
     // word, the comment would be cut out and 6 0 R collected and rewritten.
     // The copy says how long the data really is (up to "endstream", the line
-    // end before it included), so that readers find its end.
+    // end before it not counted, as every reader counts it), so that readers
+    // find its end.
     const std::string data = "q % keep\n6 0 R 1 0 0 1 0 0 cm Q";
     for (const int length : {3, 0, -4, 200, 100000}) {
         const std::string output =
@@ -152,7 +153,7 @@ TEST(Transfer, WrongStreamLengthFindsTheRealEnd) {
                           {{5, Stream("/Length " + std::to_string(length), data)}, {6, "(six)"}});
         EXPECT_EQ(
             Transferred(output),
-            "4 0 obj\n" + Stream("/Length " + std::to_string(data.size() + 1), data) + "\nendobj\n")
+            "4 0 obj\n" + Stream("/Length " + std::to_string(data.size()), data) + "\nendobj\n")
             << length;
     }
 }
