@@ -15,6 +15,9 @@ constexpr std::string_view kCategoryKeys[kResourceCategoryCount] = {
 
 // Operands older than this many before an operator are never looked at.
 constexpr std::size_t kOperandWindow = 8;
+// How much of what follows a possible end of inline image data is read to
+// tell whether operators follow.
+constexpr std::size_t kProbeWindow = 1024;
 
 struct TOperand {
     bool IsName = false;
@@ -247,25 +250,27 @@ class TContentReader {
 
     // True when the text from `from` reads, as this reader reads it, as
     // operands and known operators up to the end or the second operator.
-    bool OperatorsFollow(std::size_t from) {
-        const std::size_t saved = std::exchange(At_, from);
-        const bool follow = ReadsAsOperators();
-        At_ = saved;
-        return follow;
+    // Only a window is read, so that data holding many "EI" costs little;
+    // what the window cuts off counts as read.
+    bool OperatorsFollow(std::size_t from) const {
+        const std::string_view rest = Text_.substr(from);
+        TUsedNames unused;
+        TContentReader probe(rest.substr(0, kProbeWindow), unused);
+        return probe.ReadsAsOperators(rest.size() > kProbeWindow);
     }
 
-    bool ReadsAsOperators() {
+    bool ReadsAsOperators(bool cut) {
         int operators = 0;
         while (operators < 2 && SkipSpaceAndComments()) {
             const char c = Text_[At_];
             if (c == '/') {
                 ReadRegular();
             } else if (c == '(') {
-                if (LiteralStringEnd(Text_, At_ + 1) == std::string_view::npos) return false;
+                if (LiteralStringEnd(Text_, At_ + 1) == std::string_view::npos) return cut;
                 SkipLiteralString();
             } else if (c == '<' && !At(At_ + 1, '<')) {
                 const std::size_t close = Text_.find('>', At_);
-                if (close == std::string_view::npos) return false;
+                if (close == std::string_view::npos) return cut;
                 for (std::size_t i = At_ + 1; i < close; ++i)
                     if (!IsHexDigit(Text_[i]) && !IsPdfSpace(static_cast<unsigned char>(Text_[i])))
                         return false;
@@ -276,7 +281,9 @@ class TContentReader {
                 SkipArray();
             } else if (IsPdfBreak(static_cast<unsigned char>(c))) {
                 return false;  // a stray delimiter
-            } else if (const std::string_view word = ReadRegular(); IsNumberStart(word[0])) {
+            } else if (const std::string_view word = ReadRegular(); cut && At_ == Text_.size()) {
+                return true;  // a word the window may have cut
+            } else if (IsNumberStart(word[0])) {
                 if (word.find_first_not_of("0123456789+-.") != std::string_view::npos) return false;
             } else if (IsOperator(word)) {
                 ++operators;

@@ -97,6 +97,10 @@ TEST(ContentScanner, InlineImageDataEnds) {
          true},
         {"/Length too", "BI /W 13 /H 1 /Length 13 ID a EI /F0 9 Tf EI /F7 9 Tf"s, {"/F7"}, true},
         {"a wrong length is passed over", "BI /W 1 /H 1 /L 40 ID x EI /F8 9 Tf"s, {"/F8"}, true},
+        {"a long string right after",
+         "BI /W 1 /H 1 ID x EI (" + std::string(3000, '\x90') + ") Tj /F1 9 Tf",
+         {"/F1"},
+         true},
         {"at the end of the content", "/F9 9 Tf BI /W 1 /H 1 ID x EI"s, {"/F9"}, true},
         {"no end",
          "/F1 9 Tf BI /W 1 /H 1 ID x\x80"
