@@ -135,6 +135,10 @@ TEST(StreamFilters, UnknownFiltersDamageAndLimitsGiveNothing) {
     EXPECT_EQ(DecodeStreamData("not zlib", {Filter("/Fl")}, 1 << 20), std::nullopt);
     EXPECT_EQ(DecodeStreamData(Deflated(std::string(5000, 'x')), {Filter("/Fl")}, 4999),
               std::nullopt);
+    // zlib data cut before its end: what the rest held is unknown.
+    const std::string whole = Deflated("BT /F1 12 Tf (text) Tj ET");
+    EXPECT_EQ(DecodeStreamData(whole.substr(0, whole.size() - 4), {Filter("/Fl")}, 1 << 20),
+              std::nullopt);
     EXPECT_EQ(DecodeStreamData("plain", {}, 1 << 20), "plain");
 }
 
