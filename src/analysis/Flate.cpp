@@ -32,7 +32,8 @@ struct TInflater {
 // One inflater per thread, reset for each use: the writer inflates one small
 // content stream per page, and setting zlib up afresh each time would cost
 // more than the inflating.
-std::string InflateBounded(std::string_view data, std::size_t limit) {
+std::string InflateBounded(std::string_view data, std::size_t limit, bool* complete) {
+    if (complete != nullptr) *complete = false;
     thread_local TInflater inflater;
     z_stream& z = inflater.z;
     if (inflateReset(&z) != Z_OK) RaiseStreamReadError();
@@ -53,7 +54,10 @@ std::string InflateBounded(std::string_view data, std::size_t limit) {
         const std::size_t step = room - z.avail_out;
         produced += step;
         if (produced > limit) RaiseStreamReadError();
-        if (result == Z_STREAM_END) break;
+        if (result == Z_STREAM_END) {
+            if (complete != nullptr) *complete = true;
+            break;
+        }
         if (result == Z_OK && (step > 0 || z.avail_in > 0)) continue;
         // Z_BUF_ERROR (input ran out), Z_DATA_ERROR and the rest: keep what
         // came out before the damage; nothing at all is an error.

@@ -12,8 +12,9 @@
 // Inflates zlib data. Raises EReadError ("ストリーム読み込みエラー") when the
 // result would exceed `limit` bytes or when nothing could be inflated. Data
 // cut off or damaged after a good start gives what inflated up to there, as
-// other readers do.
-std::string InflateBounded(std::string_view data, std::size_t limit);
+// other readers do; `complete`, when given, tells whether the data reached
+// its end.
+std::string InflateBounded(std::string_view data, std::size_t limit, bool* complete = nullptr);
 
 // Undoes the PNG row filters (/Predictor 10 to 15): each row of
 // `bytesPerRow` bytes is preceded by its filter type. `bytesPerPixel` is

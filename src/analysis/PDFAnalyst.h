@@ -70,8 +70,9 @@ bool ForEachDictionaryKey(TStream& stream, const TDictionaryKeyProc& onKey);
 // far one is found at the speed of a memory search.
 std::int64_t FindText(TStream& stream, std::string_view text, std::int64_t from,
                       std::int64_t limit = -1);
-// True when "endstream" follows `position`, after any white space: where
-// a stream's /Length says its data ends is then right.
+// True when "endstream" follows `position` after at most one end of line
+// (CR, LF or CR LF): where a stream's /Length says its data ends is then
+// right.
 bool EndStreamFollows(TStream& stream, std::int64_t position);
 // The next token that is not a comment, a name decoded ("/P#61ge" gives
 // "/Page"), so that it compares with the names the reader knows.
@@ -79,6 +80,18 @@ void ReadName(TStream& stream, std::string& name);
 // After an object number: reads "g R"; false (stream unmoved) when
 // something else follows.
 bool ReadReferenceTail(TStream& stream);
+// Finds the first "endstream" at or after `from` and before `limit` (-1:
+// anywhere); -1 when there is none.
+using TEndStreamSearch = std::function<std::int64_t(std::int64_t from, std::int64_t limit)>;
+// The length of the stream data that starts at `dataStart`, one rule for
+// every reader of stream data: `declared` (the /Length) when "endstream"
+// follows where it ends; else the data runs to the next "endstream", the
+// end of line before it not counted, when that lies before `limit` (the
+// start of the next object, -1: none known); else `declared`, held to the
+// data there is. `search` (FindText by default) may remember its answers.
+// The stream's position is kept.
+std::int64_t StreamDataLength(TStream& stream, std::int64_t dataStart, std::int64_t declared,
+                              std::int64_t limit = -1, const TEndStreamSearch& search = {});
 // Reads "n g R" into number; false (stream unmoved) when something else follows.
 bool ReadReferenceValue(TStream& stream, std::int32_t& number);
 
@@ -95,6 +108,11 @@ void ParseBox(std::string_view text, TPDFBox& box);
 bool TryTokenToInt(std::string_view token, std::int32_t& value);
 // The integer value, or `fallback` when the token has none.
 std::int32_t TokenToIntDef(std::string_view token, std::int32_t fallback);
+// The two integers of a reference "n g R", for every reader of references:
+// unsigned decimal digits, leading zeros allowed ("09 0 R", "9 00 R"); an
+// object number is never 0.
+bool IsReferenceNumberToken(std::string_view token);
+bool IsReferenceGenerationToken(std::string_view token);
 
 // Raises when the file exists and may not be written (read-only, or in use).
 void CheckWritable(const std::string& fileName);

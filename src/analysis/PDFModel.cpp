@@ -394,9 +394,7 @@ TPdfParser::TStep TPdfParser::ReadValue(TPdfValue& value, TToken token, std::str
             if (text == "null") break;
             value.Kind = TPdfKind::Atom;
             value.Text = text;
-            if (text[0] >= '1' && text[0] <= '9' && IsDigits(text) &&
-                ReadReferenceTail(text, value))
-                break;
+            if (IsReferenceNumberToken(text) && ReadReferenceTail(text, value)) break;
             if (IsNumberStart(text[0]) || text == "true" || text == "false") break;
             step = TStep::Keyword;
             break;
@@ -438,8 +436,7 @@ void TPdfParser::SkipNested() {
 bool TPdfParser::ReadReferenceTail(std::string_view number, TPdfValue& value) {
     const std::size_t after = Position_;
     std::string_view generation, keyword;
-    std::int32_t g = -1;
-    if (ReadToken(generation) == TToken::Word && TryTokenToInt(generation, g) && g != -1 &&
+    if (ReadToken(generation) == TToken::Word && IsReferenceGenerationToken(generation) &&
         ReadToken(keyword) == TToken::Word && keyword == "R") {
         std::int32_t n = -1;
         if (TryTokenToInt(number, n)) {

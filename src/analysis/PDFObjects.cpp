@@ -201,11 +201,12 @@ std::vector<std::uint8_t> TPDFAnalyst::ReadObjectBytes(std::int32_t n, std::int6
     return buffer;
 }
 
-// Steps over a stream keyword's line end and `length` bytes of data. A
-// negative length counts as 0, so a scan never moves backwards.
+// Steps over a stream keyword's line end and the stream's data, as long as
+// the one rule for stream data says. A scan never moves backwards.
 void TPDFAnalyst::SkipStreamData(TStream& stream, std::int32_t length) {
-    if (stream.ReadByteExact() == '\r') stream.ReadByteExact();
-    if (length > 0) stream.Seek(length);
+    if (stream.ReadByteExact() == '\r' && stream.ReadByte() != '\n') stream.StepBack();
+    const std::int64_t start = stream.Position();
+    stream.SetPosition(start + StreamDataLength(stream, start, length));
 }
 
 // The tokens that object scans step over alike: comments, literal strings and
@@ -296,17 +297,18 @@ bool ReadReferenceTriples(TStream& stream, TStringList& list, IsValid isValid) {
     for (;;) {
         ReadTokenSkippingComments(stream, token);
         if (token == "]" || token == "endobj") return result;
-        std::int32_t value = 0;
-        if (token == "R" && !number.empty() && TryTokenToInt(generation, value)) {
-            if (isValid(number)) list.push_back(number);
+        if (token == "R" && !number.empty() && IsReferenceGenerationToken(generation)) {
+            // The number as the table knows it: "09" names object 9.
+            const std::string canonical = std::to_string(TokenToIntDef(number, -1));
+            if (isValid(canonical)) list.push_back(canonical);
             result = true;
             number.clear();
             generation.clear();
             continue;
         }
         number = std::move(generation);
-        generation = TryTokenToInt(token, value) ? token : std::string();
-        if (!TryTokenToInt(number, value)) number.clear();
+        generation = IsReferenceGenerationToken(token) ? token : std::string();
+        if (!IsReferenceNumberToken(number)) number.clear();
     }
 }
 

@@ -214,6 +214,15 @@ std::int32_t TokenToIntDef(std::string_view token, std::int32_t fallback) {
     return TryTokenToInt(token, value) ? value : fallback;
 }
 
+bool IsReferenceGenerationToken(std::string_view token) {
+    return !token.empty() && std::all_of(token.begin(), token.end(), IsDigit);
+}
+
+bool IsReferenceNumberToken(std::string_view token) {
+    return IsReferenceGenerationToken(token) &&
+           token.find_first_not_of('0') != std::string_view::npos;
+}
+
 // ---- Values and dictionary keys --------------------------------------------
 
 void ReadTokenSkippingComments(TStream& stream, std::string& token) {
@@ -334,9 +343,8 @@ void SkipValue(TStream& stream, std::string& token) {
         NextByteIs(stream, '>');
     } else if (IsKeywordEndingAValue(token)) {
         stream.Seek(-static_cast<std::int64_t>(token.size()));
-    } else {
-        std::int32_t number = 0;
-        if (TryTokenToInt(token, number)) ReadReferenceTail(stream);
+    } else if (IsReferenceNumberToken(token)) {
+        ReadReferenceTail(stream);
     }
 }
 
@@ -381,16 +389,15 @@ void ReadName(TStream& stream, std::string& name) {
     if (name[0] == '/' && name.find('#') != std::string::npos) name = DecodeName(name);
 }
 
-// The one rule for a reference: an integer object number, a generation
-// that is an integer of at least 0, and "R", with white space and comments
-// between them as anywhere else.
+// A reference is an object number, a generation and "R" as the two token
+// rules above say, with white space and comments between them as anywhere
+// else.
 bool ReadReferenceTail(TStream& stream) {
     const std::int64_t mark = stream.Position();
     std::string token;
     try {
         ReadTokenSkippingComments(stream, token);
-        std::int32_t generation = -1;
-        if (TryTokenToInt(token, generation) && generation >= 0) {
+        if (IsReferenceGenerationToken(token)) {
             ReadTokenSkippingComments(stream, token);
             if (token == "R") return true;
         }
@@ -406,7 +413,7 @@ bool ReadReferenceValue(TStream& stream, std::int32_t& number) {
     try {
         ReadTokenSkippingComments(stream, token);
         std::int32_t n = -1;
-        if (TryTokenToInt(token, n) && ReadReferenceTail(stream)) {
+        if (IsReferenceNumberToken(token) && TryTokenToInt(token, n) && ReadReferenceTail(stream)) {
             number = n;
             return true;
         }
@@ -420,12 +427,33 @@ bool EndStreamFollows(TStream& stream, std::int64_t position) {
     if (position < 0 || position > stream.Size()) return false;
     stream.SetPosition(position);
     int byte = stream.ReadByte();
-    while (IsPdfSpace(byte)) byte = stream.ReadByte();
+    if (byte == '\r') byte = stream.ReadByte();
+    if (byte == '\n') byte = stream.ReadByte();
     for (const char expected : std::string_view("endstream")) {
         if (byte != static_cast<unsigned char>(expected)) return false;
         byte = stream.ReadByte();
     }
     return true;
+}
+
+std::int64_t StreamDataLength(TStream& stream, std::int64_t dataStart, std::int64_t declared,
+                              std::int64_t limit, const TEndStreamSearch& search) {
+    const TPositionGuard guard(stream);
+    const std::int64_t available = std::max<std::int64_t>(stream.Size() - dataStart, 0);
+    if (declared >= 0 && EndStreamFollows(stream, dataStart + declared)) return declared;
+    std::int64_t end =
+        search ? search(dataStart, limit) : FindText(stream, "endstream", dataStart, limit);
+    // A recovered end in an object after this one is another stream's.
+    if (end < 0 || (limit >= 0 && end >= limit))
+        return std::clamp<std::int64_t>(declared, 0, available);
+    auto before = [&](int byte) {
+        if (end <= dataStart) return false;
+        stream.SetPosition(end - 1);
+        return stream.ReadByte() == byte;
+    };
+    if (before('\n')) --end;
+    if (before('\r')) --end;
+    return end - dataStart;
 }
 
 std::int64_t FindText(TStream& stream, std::string_view text, std::int64_t from,

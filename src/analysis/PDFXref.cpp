@@ -432,28 +432,6 @@ bool ReadStreamKey(TStream& stream, const std::string& key, TStreamDictionary& d
     return false;
 }
 
-namespace {
-
-constexpr std::string_view kEndStream = "endstream";
-
-bool ByteIsLineEnd(TStream& stream, std::int64_t position) {
-    stream.SetPosition(position);
-    const int byte = stream.ReadByte();
-    return byte == '\n' || byte == '\r';
-}
-
-// Where the data of a stream ends when its length cannot be trusted: the
-// next "endstream", with the line end before it taken off.
-std::int64_t FindDataEnd(TStream& stream, std::int64_t start) {
-    std::int64_t end = FindText(stream, kEndStream, start);
-    if (end < 0) return stream.Size();
-    if (end > start && ByteIsLineEnd(stream, end - 1)) --end;
-    if (end > start && ByteIsLineEnd(stream, end - 1)) --end;
-    return end;
-}
-
-}  // namespace
-
 std::string ReadDecodedStream(TStream& stream, const TStreamDictionary& dictionary,
                               std::int64_t length, std::int64_t fileSize) {
     std::string token;
@@ -461,8 +439,8 @@ std::string ReadDecodedStream(TStream& stream, const TStreamDictionary& dictiona
     if (token != "stream") Damaged();
     if (stream.ReadByteExact() == '\r' && stream.ReadByte() != '\n') stream.StepBack();
     const std::int64_t start = stream.Position();
-    if (length < 0 || start + length > stream.Size() || !EndStreamFollows(stream, start + length))
-        length = FindDataEnd(stream, start) - start;
+    // Without a length the data may run to the end of the file.
+    length = StreamDataLength(stream, start, length >= 0 ? length : stream.Size() - start);
     std::string raw(static_cast<std::size_t>(length), '\0');
     stream.SetPosition(start);
     stream.ReadBuffer(raw.data(), raw.size());

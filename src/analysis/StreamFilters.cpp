@@ -154,8 +154,12 @@ std::optional<std::string> DecodeLzw(std::string_view data, bool earlyChange, st
 std::optional<std::string> DecodeOne(std::string data, const TStreamFilter& filter,
                                      std::size_t limit) {
     const std::string name = DecodeName(filter.Name);
-    if (name == "/FlateDecode" || name == "/Fl")
-        return UndoPredictor(InflateBounded(data, limit), filter.Parameters);
+    if (name == "/FlateDecode" || name == "/Fl") {
+        bool complete = false;
+        std::string inflated = InflateBounded(data, limit, &complete);
+        if (!complete) return std::nullopt;  // what follows the cut is unknown
+        return UndoPredictor(std::move(inflated), filter.Parameters);
+    }
     if (name == "/LZWDecode" || name == "/LZW") {
         auto decoded = DecodeLzw(data, Parameter(filter.Parameters, "/EarlyChange", 1) != 0, limit);
         if (!decoded) return std::nullopt;

@@ -21,9 +21,10 @@ struct TStreamFilter {
 };
 
 // The decoded data, or none when a filter is not known here, the data is
-// damaged, or the result would exceed `limit` bytes. Known: FlateDecode (with
-// the PNG predictors), LZWDecode, ASCIIHexDecode, ASCII85Decode and
-// RunLengthDecode, with their abbreviations.
+// damaged or cut off (zlib data that stops before its end), or the result
+// would exceed `limit` bytes. Known: FlateDecode (with the PNG predictors),
+// LZWDecode, ASCIIHexDecode, ASCII85Decode and RunLengthDecode, with their
+// abbreviations.
 std::optional<std::string> DecodeStreamData(std::string_view data,
                                             const std::vector<TStreamFilter>& filters,
                                             std::size_t limit);

@@ -36,5 +36,7 @@ struct TUsedNames {
     }
 };
 
-// Adds the names `content` uses to `used`.
-void ScanContentResources(std::string_view content, TUsedNames& used);
+// Adds the names `content` uses to `used`. False when the content cannot be
+// read to its end (an inline image whose end is not found): what it uses
+// after that point is unknown.
+bool ScanContentResources(std::string_view content, TUsedNames& used);

@@ -171,6 +171,7 @@ class TExcisorRun {
     std::optional<std::string> StreamBytes(const TSourceObject& object);
     std::optional<std::string> DecodedStream(const TSourceObject& object);
     std::int64_t SourceDataLength(std::int64_t dataStart, std::int64_t length);
+    std::int64_t NextObjectStart(std::int64_t position);
 
     // ---- Pages (PageWriter.cpp)
     std::vector<std::int32_t> KeptPageList(std::int32_t firstPage, std::int32_t lastPage);
@@ -260,7 +261,7 @@ class TExcisorRun {
     void ScanText(TStream& stream, std::vector<std::int32_t>& candidates, bool quiet);
     void CopyText(TStream& stream, TCopyEnd end);
     bool StepOverStringOrStream(TStream& stream, std::int32_t& length);
-    void SkipStreamData(TStream& stream, std::int32_t length);
+    std::int64_t SkipStreamData(TStream& stream, std::int32_t length);
     std::int64_t FindSourceEndStream(std::int64_t from);
     void CopyThrough(TStream& stream, std::int64_t from, std::int64_t to);
     void WriteReference(std::int32_t n);
@@ -324,6 +325,8 @@ class TExcisorRun {
     // Searches for "endstream" in the source: start -> the first one at or
     // after it (-1: none up to the end of the file).
     std::map<std::int64_t, std::int64_t> EndStreamSearches;
+    // The file offsets of the objects' headers in order, read once.
+    std::optional<std::vector<std::int64_t>> ObjectStarts;
 
     std::string Token, Token2, Token3;  // reused so that reading allocates nothing
     std::vector<char> CopyBuffer;

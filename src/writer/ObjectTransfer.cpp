@@ -8,6 +8,8 @@
 #include <array>
 #include <charconv>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "analysis/PDFAnalyst.h"
 #include "platform/Errors.h"
@@ -39,13 +41,53 @@ std::string WholeString(const std::string& text) {
     return EncodeLiteralString(DecodeStringBytes(text));
 }
 
-bool StartsReferenceTest(const std::string& token) {
-    return token[0] >= '1' && token[0] <= '9';
-}
-
 bool IsRegularByte(int byte) {
     return byte >= 0 && !IsPdfBreak(byte);
 }
+
+// Where a token scan stands among the containers around it: whether the
+// next token is a dictionary's own key. A token that is no name where a key
+// belongs is passed over, as the parser does.
+class TKeyTracker {
+  public:
+    bool AtKey() const { return Inside(TFrame::Key); }
+    void KeyDone() { Frames_.back() = TFrame::Value; }
+    void ValueDone() {
+        if (!Frames_.empty() && Frames_.back() == TFrame::Value) Frames_.back() = TFrame::Key;
+    }
+    // Any token but a key or a reference's number.
+    void Step(TStream& stream, const std::string& token) {
+        if (IsDictionaryOpen(stream, token)) {
+            Frames_.push_back(TFrame::Key);
+        } else if (token == "<"sv) {
+            // A hexadecimal string: a value of its own.
+            for (int byte = stream.ReadByte(); byte >= 0 && byte != '>'; byte = stream.ReadByte()) {
+            }
+            ValueDone();
+        } else if (token == "["sv) {
+            Frames_.push_back(TFrame::Array);
+        } else if ((token == "]"sv && Inside(TFrame::Array)) ||
+                   (token == ">"sv && !Frames_.empty() && !Inside(TFrame::Array) &&
+                    IsDictionaryClose(stream))) {
+            Frames_.pop_back();
+            ValueDone();
+        } else if (token != ">"sv && token != "]"sv) {
+            ValueDone();
+        }
+    }
+
+  private:
+    enum class TFrame : std::uint8_t { Array, Key, Value };
+    bool Inside(TFrame frame) const { return !Frames_.empty() && Frames_.back() == frame; }
+    // Reads the second ">" of a dictionary's end.
+    static bool IsDictionaryClose(TStream& stream) {
+        const int byte = stream.ReadByte();
+        if (byte == '>') return true;
+        if (byte >= 0) stream.StepBack();
+        return false;
+    }
+    std::vector<TFrame> Frames_;
+};
 
 void AppendValueEnd(TMemoryStream& value) {
     value.SetPosition(value.Size());
@@ -177,22 +219,36 @@ std::int32_t TExcisorRun::MapObjectNumber(std::int32_t n) const {
 
 // ---- The shared token rules -----------------------------------------------
 
+// The two tokens after a number, comments between them passed over. The
+// end of the data met after a comment makes no reference: the copy then
+// meets that end itself, as the comment's reader.
 TExcisorRun::TReferenceTest TExcisorRun::ReadReferenceTail(TStream& stream) {
-    ReadToken(stream, Token2);
+    auto readTail = [&stream](std::string& token) {
+        ReadToken(stream, token);
+        if (token != "%"sv) return true;
+        try {
+            SkipLine(stream);
+            ReadTokenSkippingComments(stream, token);
+        } catch (const EReadError&) {
+            return false;
+        }
+        return true;
+    };
+    if (!readTail(Token2)) return TReferenceTest::NoReference;
     if (Token2 == "endobj"sv) return TReferenceTest::EndOfText;
-    ReadToken(stream, Token3);
+    if (!readTail(Token3)) return TReferenceTest::NoReference;
     if (Token3 == "endobj"sv) return TReferenceTest::EndOfText;
-    std::int32_t generation = -1;
-    return TryTokenToInt(Token2, generation) && generation != -1 && Token3 == "R"sv
-               ? TReferenceTest::Reference
-               : TReferenceTest::NoReference;
+    return IsReferenceGenerationToken(Token2) && Token3 == "R"sv ? TReferenceTest::Reference
+                                                                 : TReferenceTest::NoReference;
 }
 
 // Appends the object numbers of the valid references up to "endobj", except
-// those named right after /Parent. A read error inside a reference test ends
-// the scan quietly; elsewhere only when `quiet`.
+// one that is the value of a dictionary's own /Parent key (as in the parsed
+// path; a /Parent name inside an array is no key). A read error inside a
+// reference test ends the scan quietly; elsewhere only when `quiet`.
 void TExcisorRun::ScanText(TStream& stream, std::vector<std::int32_t>& candidates, bool quiet) {
     std::int32_t length = 0;
+    TKeyTracker keys;
     bool afterParent = false;
     try {
         for (;;) {
@@ -201,9 +257,9 @@ void TExcisorRun::ScanText(TStream& stream, std::vector<std::int32_t>& candidate
                 SkipLine(stream);  // a comment is no token for the /Parent rule
                 continue;
             }
-            if (StartsReferenceTest(Token)) {
-                const bool parentBefore = afterParent;
-                afterParent = false;
+            const bool parentBefore = std::exchange(afterParent, false);
+            if (IsReferenceNumberToken(Token)) {
+                keys.ValueDone();
                 const std::int64_t afterNumber = stream.Position();
                 TReferenceTest test;
                 try {
@@ -218,10 +274,15 @@ void TExcisorRun::ScanText(TStream& stream, std::vector<std::int32_t>& candidate
                     candidates.push_back(n);
                     continue;
                 }
-                stream.SetPosition(afterNumber);
+                if (test != TReferenceTest::Reference) stream.SetPosition(afterNumber);
                 continue;
             }
-            afterParent = Token == "/Parent"sv;
+            if (Token[0] == '/' && keys.AtKey()) {
+                afterParent = NameEquals(Token, "/Parent");
+                keys.KeyDone();
+            } else {
+                keys.Step(stream, Token);
+            }
             if (!StepOverStringOrStream(stream, length) && Token == "endobj"sv) return;
         }
     } catch (const EReadError&) {
@@ -255,7 +316,7 @@ void TExcisorRun::CopyText(TStream& stream, TCopyEnd end) {
             if (lastRegular && IsRegularByte(next)) Output.WriteText(" ");
             continue;
         }
-        if (StartsReferenceTest(Token)) {
+        if (IsReferenceNumberToken(Token)) {
             const std::int64_t afterNumber = stream.Position();
             const std::int64_t numberStart = afterNumber - static_cast<std::int64_t>(Token.size());
             TReferenceTest test;
@@ -312,21 +373,21 @@ bool TExcisorRun::StepOverStringOrStream(TStream& stream, std::int32_t& length) 
     return true;
 }
 
-// Steps over a stream keyword's line end and the stream data. When
-// "endstream" does not follow where /Length says the data ends, the data
-// ends at the next "endstream": a wrong length must not make binary data
-// pass for tokens.
-void TExcisorRun::SkipStreamData(TStream& stream, std::int32_t length) {
-    if (stream.ReadByteExact() == '\r') stream.ReadByteExact();
-    const std::int64_t dataStart = stream.Position();
-    const std::int64_t dataEnd = dataStart + std::max<std::int32_t>(length, 0);
-    if (length >= 0 && EndStreamFollows(stream, dataEnd)) {
-        stream.SetPosition(dataEnd);
-        return;
+// Steps over a stream keyword's line end (CR LF, LF, or CR alone) and the
+// stream data, whose length StreamDataLength decides: a wrong length must
+// not make binary data pass for tokens. Returns where the data starts.
+std::int64_t TExcisorRun::SkipStreamData(TStream& stream, std::int32_t length) {
+    const int lineEnd = stream.ReadByteExact();
+    if (lineEnd == '\r') {
+        if (stream.ReadByte() != '\n') stream.StepBack();
+    } else if (lineEnd != '\n') {
+        stream.StepBack();
     }
-    const std::int64_t realEnd = &stream == &Source ? FindSourceEndStream(dataStart)
-                                                    : FindText(stream, kEndStream, dataStart);
-    stream.SetPosition(realEnd >= 0 ? realEnd : dataEnd);
+    const std::int64_t dataStart = stream.Position();
+    stream.SetPosition(dataStart + (&stream == &Source
+                                        ? SourceDataLength(dataStart, length)
+                                        : StreamDataLength(stream, dataStart, length)));
+    return dataStart;
 }
 
 // FindText of "endstream" over the source, remembering each answer: it holds for every
@@ -347,19 +408,29 @@ std::int64_t TExcisorRun::FindSourceEndStream(std::int64_t from) {
     return found;
 }
 
-// The length of stream data starting at dataStart in the source: `length`
-// when "endstream" follows there, else the data runs to the next
-// "endstream" (the line end before it is not data).
+// The length of stream data starting at dataStart in the source, by the one
+// rule; a recovered length may not run into the next object the
+// cross-reference information knows of.
 std::int64_t TExcisorRun::SourceDataLength(std::int64_t dataStart, std::int64_t length) {
-    const TPositionGuard guard(Source);
-    if (length >= 0 && EndStreamFollows(Source, dataStart + length)) return length;
-    std::int64_t end = FindSourceEndStream(dataStart);
-    if (end < 0) return std::clamp<std::int64_t>(length, 0, Source.Size() - dataStart);
-    Source.SetPosition(end - 1);
-    if (end > dataStart && Source.ReadByte() == '\n') --end;
-    Source.SetPosition(end - 1);
-    if (end > dataStart && Source.ReadByte() == '\r') --end;
-    return end - dataStart;
+    return StreamDataLength(
+        Source, dataStart, length, NextObjectStart(dataStart),
+        [this](std::int64_t from, std::int64_t) { return FindSourceEndStream(from); });
+}
+
+// The smallest file offset of an object header after `position`; -1 when
+// none is known.
+std::int64_t TExcisorRun::NextObjectStart(std::int64_t position) {
+    if (!ObjectStarts) {
+        ObjectStarts.emplace();
+        Analyst.Table().ForEach([this](std::int32_t n, const TXrefEntry& entry) {
+            if (entry.Kind != TXrefEntry::TKind::InFile) return;
+            if (const std::int64_t offset = Analyst.Offset(n); offset >= 0)
+                ObjectStarts->push_back(offset);
+        });
+        std::sort(ObjectStarts->begin(), ObjectStarts->end());
+    }
+    const auto next = std::upper_bound(ObjectStarts->begin(), ObjectStarts->end(), position);
+    return next == ObjectStarts->end() ? -1 : *next;
 }
 
 // Writes the source bytes from..to unchanged; the stream's position is kept.
@@ -458,11 +529,8 @@ std::int64_t TExcisorRun::MismatchedStreamLength(TStream& stream, std::int32_t d
                 SkipValue(stream, token);
                 continue;
             }
-            const std::int64_t keywordEnd = stream.Position();
-            const std::int64_t lineEnd = stream.ReadByteExact() == '\r' ? 2 : 1;
-            stream.SetPosition(keywordEnd);
-            SkipStreamData(stream, declared);
-            const std::int64_t real = stream.Position() - keywordEnd - lineEnd;
+            const std::int64_t dataStart = SkipStreamData(stream, declared);
+            const std::int64_t real = stream.Position() - dataStart;
             return real == declared || real < 0 ? -1 : real;
         }
     } catch (const EReadError&) {
@@ -480,8 +548,8 @@ void TExcisorRun::WriteRealLength(TStream& stream) {
     try {
         ReadToken(stream, Token2);
         ReadToken(stream, Token3);
-        std::int32_t generation = -1;
-        if (!(TryTokenToInt(Token2, generation) && Token3 == "R"sv))
+        if (!(IsReferenceNumberToken(Token) && IsReferenceGenerationToken(Token2) &&
+              Token3 == "R"sv))
             stream.SetPosition(afterNumber);
     } catch (const EReadError&) {
         stream.SetPosition(afterNumber);

@@ -15,10 +15,13 @@ namespace {
 
 constexpr std::string_view kInheritableKeys[] = {"/Resources", "/MediaBox", "/CropBox", "/Rotate"};
 
-// Keys the page writer writes itself, and keys of what is not carried: the
-// structure tree (/StructParents) and article threads (/B).
+// Keys the page writer writes itself; keys of what is not carried: the
+// structure tree (/StructParents) and article threads (/B); and the keys of
+// a page-tree node that is read as a page because all its kids lead back up
+// the tree (written, they would make the output's tree loop).
 constexpr std::string_view kOwnKeys[] = {"/Type",     "/Parent", "/MediaBox",      "/Resources",
-                                         "/Contents", "/Rotate", "/StructParents", "/B"};
+                                         "/Contents", "/Rotate", "/StructParents", "/B",
+                                         "/Kids",     "/Count"};
 
 bool IsOwnKey(std::string_view raw) {
     for (const std::string_view own : kOwnKeys)

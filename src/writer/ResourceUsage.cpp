@@ -151,7 +151,10 @@ std::optional<TExcisorRun::TResourcePlace> TExcisorRun::PlaceOf(const TPdfValue&
 // (every name when `content` is none) and reads what those names draw.
 void TExcisorRun::UseResources(const TResourcePlace& place, const std::string* content, int depth) {
     TUsedNames used;
-    if (content != nullptr) ScanContentResources(*content, used);
+    if (content != nullptr && !ScanContentResources(*content, used)) {
+        ++Writer.UnreadableContents_;
+        content = nullptr;
+    }
     for (const TResourceCategory category : kCategories) {
         const std::string_view key = ResourceCategoryKey(category);
         const TPdfValue* entry = place.Dictionary->Find(key);

@@ -348,12 +348,9 @@ TEST_F(ObjectAccess, ResolvesIntegerValues) {
         const char* text;
         std::int32_t value;
     };
-    const Case cases[] = {{"7 0 R", 42},   {"612 /Type /Page", 612},
-                          {"/Name", 0},    {"99 0 R", 0},
-                          {"5 0 R", 1234}, {"10 0 R", 17},
-                          {"12 0 R", 0},   {"9 0 R", 1},
-                          {"7", 7},        {"-3 1 R", 0},
-                          {"07 0 R", 42},  {"7 00 R", 42},
+    const Case cases[] = {{"7 0 R", 42},   {"612 /Type /Page", 612}, {"/Name", 0},   {"99 0 R", 0},
+                          {"5 0 R", 1234}, {"10 0 R", 17},           {"12 0 R", 0},  {"9 0 R", 1},
+                          {"7", 7},        {"-3 1 R", -3},           {"07 0 R", 42}, {"7 00 R", 42},
                           {"7\n0\nR", 42}, {"7 0 %c\nR", 42}};
     for (const Case& c : cases) {
         TMemoryStream stream(std::string(c.text) + " ");

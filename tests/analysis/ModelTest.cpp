@@ -52,7 +52,8 @@ TEST(PdfModel, ValuesOfEveryKind) {
         {"<48 49>", TPdfKind::String, "<48 49>"},
         {"12 0 R", TPdfKind::Reference, ""},
         {"12 0 obj", TPdfKind::Atom, "12"},
-        {"07 0 R", TPdfKind::Atom, "07"},  // as the copier reads it: no reference
+        {"07 0 R", TPdfKind::Reference, ""},  // leading zeros are allowed
+        {"0 0 R", TPdfKind::Atom, "0"},       // object 0 is never one
         {"[1 -1 R]", TPdfKind::Array, ""},
     };
     for (const Case& c : cases) {
@@ -133,6 +134,10 @@ TEST(StreamFilters, UnknownFiltersDamageAndLimitsGiveNothing) {
     EXPECT_EQ(DecodeStreamData("x", {Filter("/JBIG2Decode")}, 1 << 20), std::nullopt);
     EXPECT_EQ(DecodeStreamData("not zlib", {Filter("/Fl")}, 1 << 20), std::nullopt);
     EXPECT_EQ(DecodeStreamData(Deflated(std::string(5000, 'x')), {Filter("/Fl")}, 4999),
+              std::nullopt);
+    // zlib data cut before its end: what the rest held is unknown.
+    const std::string whole = Deflated("BT /F1 12 Tf (text) Tj ET");
+    EXPECT_EQ(DecodeStreamData(whole.substr(0, whole.size() - 4), {Filter("/Fl")}, 1 << 20),
               std::nullopt);
     EXPECT_EQ(DecodeStreamData("plain", {}, 1 << 20), "plain");
 }

@@ -167,4 +167,42 @@ TEST(TryTokenToInt, AcceptsSigned32BitDecimalsOnly) {
     }
 }
 
+// Where stream data ends: the declared length when "endstream" follows it
+// after at most one line end, else up to the next "endstream" (its line end
+// not counted) when that lies before the next object, else the declared
+// length held to the data there is.
+TEST(StreamDataLength, OneRuleForWhereDataEnds) {
+    struct Case {
+        const char* name;
+        std::string afterData;  // the 10 data bytes "0123456789" come first
+        std::int64_t declared;
+        std::int64_t limit;  // offset from the data's start; -1 none
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        {"right, LF", "\nendstream", 10, -1, 10},
+        {"right, CR LF", "\r\nendstream", 10, -1, 10},
+        {"right, CR", "\rendstream", 10, -1, 10},
+        {"right, no line end", "endstream", 10, -1, 10},
+        {"too short", "\nendstream", 4, -1, 10},
+        {"too short, CR LF recovered", "\r\nendstream", 4, -1, 10},
+        {"too long", "\nendstream\nendobj\n", 14, -1, 10},
+        {"blanks before the line end are data", " \nendstream", 10, -1, 11},
+        {"two line ends, the first is data", "\n\nendstream", 10, -1, 11},
+        {"negative", "\nendstream", -3, -1, 10},
+        {"endstream in the next object", "\nendobj\n9 0 obj\nendstream", 4, 12, 4},
+        {"no endstream", "\nendobj\n", 4, -1, 4},
+        {"no endstream, too long", "\nendobj", 400, -1, 17},
+    };
+    for (const Case& c : cases) {
+        const std::string head = "stream\n";
+        TMemoryStream stream(head + "0123456789" + c.afterData);
+        const auto dataStart = static_cast<std::int64_t>(head.size());
+        stream.SetPosition(3);
+        const std::int64_t limit = c.limit < 0 ? -1 : dataStart + c.limit;
+        EXPECT_EQ(StreamDataLength(stream, dataStart, c.declared, limit), c.expected) << c.name;
+        EXPECT_EQ(stream.Position(), 3) << c.name;
+    }
+}
+
 }  // namespace

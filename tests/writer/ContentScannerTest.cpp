@@ -61,6 +61,64 @@ TEST(ContentScanner, InlineImagesNameTheirColourSpaceAndHideTheirData) {
     EXPECT_EQ(Used(content, TResourceCategory::Font), (TNames{"/F1"}));
 }
 
+// Where inline image data ends, and whether the content reads to its end.
+TEST(ContentScanner, InlineImageDataEnds) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string content;
+        TNames fonts;
+        bool complete;
+    };
+    const Case cases[] = {
+        {"Shift_JIS text right after",
+         "BI /W 1 /H 1 /BPC 8 /CS /G ID x EI BT /F1 9 Tf (\x93\xfa\x96\x7b) Tj ET"s,
+         {"/F1"},
+         true},
+        {"Latin-1 text right after",
+         "BI /W 1 /H 1 ID x EI (\xe9t\xe9) Tj /F2 9 Tf"s,
+         {"/F2"},
+         true},
+        {"CID string with control bytes",
+         "BI /W 1 /H 1 ID x EI /F3 9 Tf (\x00\x01\x00\x1f) Tj"s,
+         {"/F3"},
+         true},
+        {"EI in the data, then binary",
+         "BI /W 4 /H 1 ID a EI \x80\xfe\x01 EI /F4 9 Tf"s,
+         {"/F4"},
+         true},
+        {"EI in the data, then no operator",
+         "BI /W 4 /H 1 ID a EI zz /F0 9 Tf EI /F5 9 Tf"s,
+         {"/F5"},
+         true},
+        {"the length says where",
+         "BI /W 13 /H 1 /L 13 ID a EI /F0 9 Tf EI /F6 9 Tf"s,
+         {"/F6"},
+         true},
+        {"/Length too", "BI /W 13 /H 1 /Length 13 ID a EI /F0 9 Tf EI /F7 9 Tf"s, {"/F7"}, true},
+        {"a wrong length is passed over", "BI /W 1 /H 1 /L 40 ID x EI /F8 9 Tf"s, {"/F8"}, true},
+        {"a long string right after",
+         "BI /W 1 /H 1 ID x EI (" + std::string(3000, '\x90') + ") Tj /F1 9 Tf",
+         {"/F1"},
+         true},
+        {"at the end of the content", "/F9 9 Tf BI /W 1 /H 1 ID x EI"s, {"/F9"}, true},
+        {"no end",
+         "/F1 9 Tf BI /W 1 /H 1 ID x\x80"
+         "EI /F2 9 Tf"s,
+         {"/F1"},
+         false},
+        {"no data", "/F1 9 Tf BI /W 1 /H 1"s, {"/F1"}, false},
+    };
+    for (const Case& c : cases) {
+        TUsedNames used;
+        EXPECT_EQ(ScanContentResources(c.content, used), c.complete) << c.name;
+        EXPECT_EQ(
+            TNames(used[TResourceCategory::Font].begin(), used[TResourceCategory::Font].end()),
+            c.fonts)
+            << c.name;
+    }
+}
+
 TEST(ContentScanner, DamagedContentEndsQuietly) {
     for (const std::string content :
          {"(unclosed /F1 Tf", "<</A (x", "[1 2", "BI /CS /C ID \x01\x02", "/", "<", "]>>}{)"})

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -237,6 +238,47 @@ TEST(Corpus, SharedResourcesHoldOnlyWhatKeptPagesUse) {
         EXPECT_EQ(Render(output, 1), Render(source, 1)) << name;
         EXPECT_EQ(Render(output, 2), Render(source, pages)) << name;
     }
+}
+
+// The deep tree's last node names only itself as its kid: it is read as the
+// one page, and written as a page it must not keep the tree's keys. An
+// update adds a second page, so that something can be deleted.
+TEST(Corpus, NodeWhoseKidsLoopIsWrittenAsAPlainPage) {
+    if (CorpusDir().empty()) GTEST_SKIP() << "no corpus";
+    std::string bytes = ReadFileBytes(CorpusDir() + "/pdf/qpdf-108-level-page-tree.pdf");
+    ASSERT_FALSE(bytes.empty());
+    const auto startxref = bytes.rfind("startxref");
+    ASSERT_NE(startxref, std::string::npos);
+    const long previous = std::stol(bytes.substr(startxref + 9));
+    if (bytes.back() != '\n') bytes += '\n';
+    const std::string content = "BT /F1 12 Tf 20 700 Td (Added) Tj ET";
+    const std::vector<std::pair<int, std::string>> objects = {
+        {3, "<< /Type /Pages /Kids [4 0 R 111 0 R] /Count 2 >>"},
+        {111,
+         "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 612 792] /Contents 112 0 R"
+         " /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >> >> "
+         ">>"},
+        {112, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                  "\nendstream"}};
+    std::string table = "xref\n";
+    for (const auto& [n, body] : objects) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", bytes.size());
+        table += std::to_string(n) + " 1\n" + entry;
+        bytes += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
+    }
+    const std::size_t xref = bytes.size();
+    bytes += table + "trailer\n<< /Size 113 /Root 1 0 R /Prev " + std::to_string(previous) +
+             " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    const std::string source = TempPath("deep-tree-two-pages.pdf");
+    { std::ofstream(source, std::ios::binary) << bytes; }
+    const std::string output = TempPath("deep-tree-two-pages-out.pdf");
+    DeletePages(source, output, 2, 2);
+    std::string report;
+    EXPECT_EQ(QpdfCheck(output, &report), 0) << report;
+    std::string pages;
+    RunCommand("qpdf --show-npages '" + output + "'", &pages);
+    EXPECT_EQ(pages, "1\n");
 }
 
 }  // namespace

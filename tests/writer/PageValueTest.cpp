@@ -96,4 +96,22 @@ TEST(PageValues, UnusableValuesCountAsAbsent) {
     }
 }
 
+// A node whose kids all lead back to itself or to a node above it is read
+// as a page; written as one, it keeps none of the tree's keys, so that the
+// output's tree has no loop.
+TEST(PageValues, NodeReadAsAPageLosesItsTreeKeys) {
+    for (const char* kids : {"[3 0 R]", "[2 0 R]", "[3 0 R 2 0 R]"}) {
+        std::string outputPath;
+        const std::string page = FirstPageObject(KeepPage(
+            "looping-node",
+            std::string("<</Type/Pages/Kids") + kids + "/Count 1/Parent 2 0 R/Contents 5 0 R>>",
+            &outputPath));
+        EXPECT_EQ(page.find("/Kids"), std::string::npos) << kids << "\n" << page;
+        EXPECT_EQ(page.find("/Count"), std::string::npos) << kids << "\n" << page;
+        std::string report;
+        EXPECT_EQ(QpdfCheck(outputPath, &report), 0) << kids << "\n" << report;
+        EXPECT_NE(PageText(outputPath, 1).find("Kept"), std::string::npos) << kids;
+    }
+}
+
 }  // namespace

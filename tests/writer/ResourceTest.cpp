@@ -259,4 +259,125 @@ TEST(Resources, ContentThatCannotBeReadKeepsItsResourcesWhole) {
     }
 }
 
+// Text drawn right after an inline image, in a string of bytes that are no
+// plain text, keeps its font; content whose image has no end found keeps
+// every font.
+TEST(Resources, FontsDrawnAfterAnInlineImage) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string afterImage;  // follows "EI"
+        bool whole;
+    };
+    const Case cases[] = {
+        {"bytes above 0x7F", " BT /F1 12 Tf 20 100 Td (\x93\xfa After) Tj ET"s, false},
+        {"bytes below 0x20", "\nBT /F1 12 Tf 20 100 Td (\x01\x1f After) Tj ET"s, false},
+        {"no end found", "\x80 BT /F1 12 Tf 20 100 Td (After) Tj ET"s, true},
+    };
+    for (const Case& c : cases) {
+        const std::string content = "BI /W 2 /H 1 /BPC 8 /CS /G ID \xff\x80 EI" + c.afterImage;
+        PdfFixture pdf;
+        pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
+            .Object(2, "<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2/MediaBox[0 0 200 200]>>")
+            .Object(3, "<</Type/Page/Parent 2 0 R/Resources 5 0 R/Contents 6 0 R>>")
+            .Object(4, "<</Type/Page/Parent 2 0 R/Resources 5 0 R>>")
+            .Object(5, "<</Font<</F1 7 0 R/F2 8 0 R>>>>")
+            .Object(6, Stream("", content))
+            .Object(7, "<</Type/Font/Subtype/Type1/BaseFont/Courier/Name/Drawn>>")
+            .Object(8, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Name/Unused>>");
+        const std::string outputPath = TempPath("inline-image-out.pdf");
+        int unreadable = 0;
+        const std::string output = WriteWith(pdf.WriteTo(TempPath("inline-image.pdf")), outputPath,
+                                             2, 2, false, &unreadable);
+        EXPECT_NE(output.find("/Drawn"), std::string::npos) << c.name;
+        EXPECT_EQ(output.find("/Unused") != std::string::npos, c.whole) << c.name;
+        EXPECT_EQ(unreadable, c.whole ? 1 : 0) << c.name;
+        if (c.whole) continue;  // other readers find no end either
+        std::string report;
+        EXPECT_EQ(QpdfCheck(outputPath, &report), 0) << c.name << "\n" << report;
+        EXPECT_NE(PageText(outputPath, 1).find("After"), std::string::npos) << c.name;
+    }
+}
+
+// A compressed content stream whose /Length is wrong: its data is taken
+// up to "endstream", read for the resources it uses and copied whole, so
+// that the page keeps its text and only its unused font is dropped.
+TEST(Resources, ContentWithAWrongLengthIsReadAndCopiedWhole) {
+    // Content whose compressed data ends in a byte that reads as white
+    // space: a length one short then still has "endstream" after blanks.
+    auto content = [](bool endsInWhiteSpace) {
+        for (int pad = 0;; ++pad) {
+            const std::string text =
+                "BT /F1 12 Tf 20 100 Td (Survives) Tj ET %" + std::to_string(pad);
+            const std::string data = Deflated(text);
+            const auto last = static_cast<unsigned char>(data.back());
+            const bool blank =
+                last == 0 || last == 9 || last == 10 || last == 12 || last == 13 || last == 32;
+            if (blank == endsInWhiteSpace) return data;
+        }
+    };
+    struct Case {
+        const char* name;
+        bool endsInWhiteSpace;
+        int lengthError;
+        const char* lineEnd;  // after "stream"
+        bool qpdfWarns;       // of the line end, which is copied as it is
+    };
+    const Case cases[] = {
+        {"too short", false, -10, "\n", false},
+        {"too long", false, 10, "\n", false},
+        {"too long past the next object", false, 400, "\n", false},
+        {"one short, the last byte blank", true, -1, "\n", false},
+        {"CR alone after stream", false, 0, "\r", true},
+    };
+    for (const Case& c : cases) {
+        const std::string data = content(c.endsInWhiteSpace);
+        const std::string stream = "<</Filter/FlateDecode/Length " +
+                                   std::to_string(static_cast<int>(data.size()) + c.lengthError) +
+                                   ">>\nstream" + c.lineEnd + data + "\nendstream";
+        PdfFixture pdf;
+        pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
+            .Object(2, "<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2/MediaBox[0 0 200 200]>>")
+            .Object(3, "<</Type/Page/Parent 2 0 R/Resources 5 0 R/Contents 6 0 R>>")
+            .Object(4, "<</Type/Page/Parent 2 0 R/Resources 5 0 R>>")
+            .Object(5, "<</Font<</F1 7 0 R/F2 8 0 R>>/ColorSpace<</CS1/DeviceRGB>>>>")
+            .Object(6, stream)
+            .Object(7, "<</Type/Font/Subtype/Type1/BaseFont/Courier/Name/Drawn>>")
+            .Object(8, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Name/Unused>>");
+        const std::string outputPath = TempPath("wrong-length-out.pdf");
+        int unreadable = 0;
+        const std::string output = WriteWith(pdf.WriteTo(TempPath("wrong-length.pdf")), outputPath,
+                                             2, 2, false, &unreadable);
+        EXPECT_NE(output.find("/Drawn"), std::string::npos) << c.name;
+        EXPECT_EQ(output.find("/Unused"), std::string::npos) << c.name;
+        EXPECT_EQ(unreadable, 0) << c.name;
+        std::string report;
+        const int status = QpdfCheck(outputPath, &report);
+        EXPECT_EQ(status, c.qpdfWarns ? 3 : 0) << c.name << "\n" << report;
+        EXPECT_EQ(report.find("inflate"), std::string::npos) << c.name << "\n" << report;
+        EXPECT_NE(PageText(outputPath, 1).find("Survives"), std::string::npos) << c.name;
+    }
+}
+
+// Content that cannot be decoded to its end keeps its resources whole.
+TEST(Resources, ContentCutShortKeepsItsResourcesWhole) {
+    const std::string whole = Deflated("BT /F1 12 Tf 20 100 Td (Cut) Tj ET");
+    const std::string data = whole.substr(0, whole.size() - 6);
+    PdfFixture pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
+        .Object(2, "<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2/MediaBox[0 0 200 200]>>")
+        .Object(3, "<</Type/Page/Parent 2 0 R/Resources 5 0 R/Contents 6 0 R>>")
+        .Object(4, "<</Type/Page/Parent 2 0 R/Resources 5 0 R>>")
+        .Object(5, "<</Font<</F1 7 0 R/F2 8 0 R>>>>")
+        .Object(6, Stream("/Filter/FlateDecode", data))
+        .Object(7, "<</Type/Font/Subtype/Type1/BaseFont/Courier/Name/Drawn>>")
+        .Object(8, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Name/Unused>>");
+    int unreadable = 0;
+    const std::string output = WriteWith(pdf.WriteTo(TempPath("cut.pdf")), TempPath("cut-out.pdf"),
+                                         2, 2, false, &unreadable);
+    EXPECT_NE(output.find("/Drawn"), std::string::npos);
+    EXPECT_NE(output.find("/Unused"), std::string::npos);
+    EXPECT_EQ(unreadable, 1);
+}
+
 }  // namespace

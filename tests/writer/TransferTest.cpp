@@ -79,8 +79,10 @@ TEST(Transfer, CopyRulesRewriteOnlyReferences) {
     };
     const Case cases[] = {
         {"spacing and generation replaced", "[6 0 R 6  3  R 6\n0\nR]", "[5 0 R 5 0 R 5 0 R]"},
-        {"numbers that are no reference", "[0 0 612 792 1 2 3.5 R 07 0 R]",
-         "[0 0 612 792 1 2 3.5 R 07 0 R]"},
+        {"numbers that are no reference", "[0 0 612 792 1 2 3.5 R 0 0 R 6 +0 R]",
+         "[0 0 612 792 1 2 3.5 R 0 0 R 6 +0 R]"},
+        {"leading zeros and comments in a reference", "[06 0 R 6 00 R 6 0 %c\nR]",
+         "[5 0 R 5 0 R 5 0 R]"},
         {"beyond the source table is written as null", "[99 0 R 6 0 R]", "[null 5 0 R]"},
         {"generation -1 is no reference", "[6 -1 R]", "[6 -1 R]"},
         {"strings go out unchanged", "(6 0 R % no comment) 6 0 R", "(6 0 R % no comment) 5 0 R"},
@@ -142,7 +144,8 @@ TEST(Transfer, WrongStreamLengthFindsTheRealEnd) {
     // The data holds a comment and a reference: with /Length taken at its
     // word, the comment would be cut out and 6 0 R collected and rewritten.
     // The copy says how long the data really is (up to "endstream", the line
-    // end before it included), so that readers find its end.
+    // end before it not counted, as every reader counts it), so that readers
+    // find its end.
     const std::string data = "q % keep\n6 0 R 1 0 0 1 0 0 cm Q";
     for (const int length : {3, 0, -4, 200, 100000}) {
         const std::string output =
@@ -150,7 +153,7 @@ TEST(Transfer, WrongStreamLengthFindsTheRealEnd) {
                           {{5, Stream("/Length " + std::to_string(length), data)}, {6, "(six)"}});
         EXPECT_EQ(
             Transferred(output),
-            "4 0 obj\n" + Stream("/Length " + std::to_string(data.size() + 1), data) + "\nendobj\n")
+            "4 0 obj\n" + Stream("/Length " + std::to_string(data.size()), data) + "\nendobj\n")
             << length;
     }
 }
