@@ -30,9 +30,10 @@ while IFS= read -r -d '' file; do
         echo "differs: $file"
         diff "$work/old.info" "$work/new.info" | sed 's/^/  info /'
         diff "$work/old.delete" "$work/new.delete" | sed 's/^/  delete /'
-        if [ -e "$work/new.pdf" ]; then
-            qpdf --check "$work/new.pdf" > /dev/null 2>&1 || echo "  new output fails qpdf --check"
-        fi
+        for side in old new; do
+            [ -e "$work/$side.pdf" ] || continue
+            qpdf --check "$work/$side.pdf" > /dev/null 2>&1 || echo "  $side output fails qpdf --check"
+        done
     fi
 done < <(find "$corpus" -name '*.pdf' -print0 | sort -z)
 echo "same: $same, different: $differ"
