@@ -70,6 +70,11 @@ bool ForEachDictionaryKey(TStream& stream, const TDictionaryKeyProc& onKey);
 // far one is found at the speed of a memory search.
 std::int64_t FindText(TStream& stream, std::string_view text, std::int64_t from,
                       std::int64_t limit = -1);
+// The position of the last `text` within [from, to), or -1; read backwards
+// in pieces that grow from a few kilobytes, so that a near match reads
+// little.
+std::int64_t FindLastText(TStream& stream, std::string_view text, std::int64_t from,
+                          std::int64_t to);
 // True when "endstream" follows `position` after at most one end of line
 // (CR, LF or CR LF): where a stream's /Length says its data ends is then
 // right.

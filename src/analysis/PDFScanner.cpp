@@ -456,6 +456,24 @@ std::int64_t StreamDataLength(TStream& stream, std::int64_t dataStart, std::int6
     return end - dataStart;
 }
 
+std::int64_t FindLastText(TStream& stream, std::string_view text, std::int64_t from,
+                          std::int64_t to) {
+    from = std::max<std::int64_t>(from, 0);
+    std::int64_t chunk = 4096;
+    std::string buffer;
+    for (std::int64_t end = to; end > from; chunk = std::min<std::int64_t>(chunk * 2, 1 << 20)) {
+        const std::int64_t start = std::max(from, end - chunk);
+        const std::int64_t stop = std::min(to, end + static_cast<std::int64_t>(text.size()) - 1);
+        buffer.resize(static_cast<std::size_t>(stop - start));
+        stream.SetPosition(start);
+        stream.ReadBuffer(buffer.data(), buffer.size());
+        const std::size_t at = buffer.rfind(text);
+        if (at != std::string::npos) return start + static_cast<std::int64_t>(at);
+        end = start;
+    }
+    return -1;
+}
+
 std::int64_t FindText(TStream& stream, std::string_view text, std::int64_t from,
                       std::int64_t limit) {
     const std::int64_t size = stream.Size();

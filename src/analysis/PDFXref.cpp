@@ -48,24 +48,6 @@ std::vector<std::int64_t> ReadIntegerArray(TStream& stream) {
     }
 }
 
-// The position of the last `text` within [from, to), or -1.
-std::int64_t FindLast(TStream& stream, std::string_view text, std::int64_t from, std::int64_t to) {
-    from = std::max<std::int64_t>(from, 0);
-    const std::int64_t chunk = 64 * 1024;
-    std::string buffer;
-    for (std::int64_t end = to; end > from;) {
-        const std::int64_t start = std::max(from, end - chunk);
-        const std::int64_t stop = std::min(to, end + static_cast<std::int64_t>(text.size()) - 1);
-        buffer.resize(static_cast<std::size_t>(stop - start));
-        stream.SetPosition(start);
-        stream.ReadBuffer(buffer.data(), buffer.size());
-        const std::size_t at = buffer.rfind(text);
-        if (at != std::string::npos) return start + static_cast<std::int64_t>(at);
-        end = start;
-    }
-    return -1;
-}
-
 }  // namespace
 
 class TXrefReader {
@@ -90,13 +72,13 @@ class TXrefReader {
     // not lead to a section, the last table before "startxref" is taken.
     std::int64_t StartOffset() {
         const std::int64_t size = S.Size();
-        const std::int64_t keyword = FindLast(S, "startxref", size - kTailLength, size);
+        const std::int64_t keyword = FindLastText(S, "startxref", size - kTailLength, size);
         if (keyword < 0) Damaged();
         S.SetPosition(keyword + 9);
         const std::int64_t offset = static_cast<std::int64_t>(ReadInteger(S)) + A.HeaderOffset_;
         if (IsSectionStart(offset)) return offset;
         for (std::int64_t end = keyword; end > 0;) {
-            const std::int64_t table = FindLast(S, "xref", keyword - kTableSearchLength, end);
+            const std::int64_t table = FindLastText(S, "xref", keyword - kTableSearchLength, end);
             if (table < 0) break;
             if (table == 0 || IsLineEnd(ByteAt(table - 1))) return SearchedTable(table, keyword);
             end = table;

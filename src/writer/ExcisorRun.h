@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "analysis/PDFAnalyst.h"
 #include "analysis/PDFModel.h"
 #include "analysis/XrefTable.h"
 #include "platform/Streams.h"
@@ -157,6 +158,10 @@ class TExcisorRun {
 
     // How a copy ends at the end of its text.
     enum class TCopyEnd { AtLastMark, ThroughEndobj };
+    // What is left of an object that the end of the file cut off: nothing
+    // (it is whole), a whole value without its "endobj", a stream dictionary
+    // with as much data as there is, or too little to write.
+    enum class TCutOff { None, Value, Stream, Unreadable };
     // What the two tokens after a number made of it.
     enum class TReferenceTest { NoReference, Reference, EndOfText };
 
@@ -250,6 +255,7 @@ class TExcisorRun {
     static void FindReferenceSpans(const TPdfValue& value, std::uint32_t base,
                                    std::vector<TReferenceSpan>& spans);
     void TransferObject(std::int32_t n);
+    TCutOff CutOffOf(const TObjectBytes& at);
     std::int64_t MismatchedStreamLength(TStream& stream, std::int32_t declared);
     void WriteRealLength(TStream& stream);
     void TransferEdited(const TEditedObject& edited);
@@ -334,6 +340,12 @@ class TExcisorRun {
     // wrong (-1: right, or no stream): written in place of the /Length value.
     std::int64_t RealLength = -1;
     bool CheckLength = false;  // while a whole object is copied
+    // While an object cut off by the end of the file is copied: the end of
+    // the data ends the copy, which closes what it left open.
+    bool CopyingCutOff = false;
+    // Where the file's last "endobj" stands, found once: only an object that
+    // starts after it can be cut off.
+    std::optional<std::int64_t> LastEndobj;
     std::vector<std::int32_t> Candidates;
     std::vector<std::int32_t> Pending;  // the collection's explicit stack
 };

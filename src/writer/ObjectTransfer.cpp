@@ -27,6 +27,9 @@ namespace {
 constexpr std::int64_t kBlockCopyThreshold = 64 * 1024;
 
 constexpr std::string_view kEndStream = "endstream";
+// How much of an object cut off by the end of the file is parsed to tell
+// what is left of it.
+constexpr std::int64_t kCutOffWindow = 1024 * 1024;
 // Appended to a page value so that its scan and copy end like an object's.
 constexpr std::string_view kValueEnd = "\nendobj\n";
 
@@ -169,9 +172,11 @@ void TExcisorRun::CollectObject(std::int32_t n, std::vector<std::int32_t>& found
         return CollectValue(parsed->second->Value, found);
     const TObjectBytes at = Analyst.LocateObject(n);
     if (!at) return;
+    const TCutOff cutOff = CutOffOf(at);
+    if (cutOff == TCutOff::Unreadable) return;
     const TPositionGuard guard(*at.Stream);
     at.Stream->SetPosition(at.Start);
-    ScanText(*at.Stream, found, false);
+    ScanText(*at.Stream, found, cutOff != TCutOff::None);
 }
 
 // Numbers compared as integers: every candidate is the canonical decimal
@@ -303,8 +308,25 @@ void TExcisorRun::CopyText(TStream& stream, TCopyEnd end) {
     auto finish = [&] {
         CopyThrough(stream, pending, end == TCopyEnd::AtLastMark ? mark : stream.Position());
     };
+    bool afterStream = false;
     for (;;) {
-        ReadToken(stream, Token);
+        try {
+            ReadToken(stream, Token);
+        } catch (const EReadError&) {
+            if (!CopyingCutOff) throw;
+            // The file ends inside this object: what was read whole is
+            // written, and what it left open is closed.
+            CopyThrough(stream, pending, mark);
+            Output.WriteText(afterStream ? "\nendstream\nendobj" : "\nendobj");
+            return;
+        }
+        afterStream = Token == "stream"sv;
+        if (CopyingCutOff && Token == "endstream"sv) {
+            // No "endobj" follows in this file: the object ends here.
+            CopyThrough(stream, pending, stream.Position());
+            Output.WriteText("\nendobj");
+            return;
+        }
         if (Token == "%"sv) {
             CopyThrough(stream, pending, mark);
             SkipLine(stream);
@@ -497,6 +519,7 @@ void TExcisorRun::TransferObject(std::int32_t n) {
     if (const auto edited = Edited.find(n); edited != Edited.end())
         return TransferEdited(edited->second);
     const TObjectBytes at = Analyst.LocateObject(n);
+    const TCutOff cutOff = at ? CutOffOf(at) : TCutOff::Unreadable;
     TStream& source = at ? *at.Stream : Source;
     const TPositionGuard guard(source);
     if (at) source.SetPosition(at.Start);
@@ -505,14 +528,39 @@ void TExcisorRun::TransferObject(std::int32_t n) {
     WriteNumberLine(Table.Count + 1, " 0 obj\n");
     RealLength = -1;
     CheckLength = true;
-    if (at)
+    CopyingCutOff = cutOff != TCutOff::None;
+    if (cutOff != TCutOff::Unreadable)
         CopyText(source, TCopyEnd::ThroughEndobj);
     else
         Output.WriteText("null\nendobj");
+    CopyingCutOff = false;
     CheckLength = false;
     Output.WriteText("\n");
     ++Table.Count;
     Table.Grow();
+}
+
+// An object that starts after the file's last "endobj" was cut off by the
+// end of the file. Its value is written when it is whole, and a stream's
+// dictionary with the data there is; anything less is written as null.
+TExcisorRun::TCutOff TExcisorRun::CutOffOf(const TObjectBytes& at) {
+    if (at.Stream != &Source) return TCutOff::None;
+    if (!LastEndobj) LastEndobj = FindLastText(Source, "endobj", 0, Source.Size());
+    if (at.Start < *LastEndobj) return TCutOff::None;
+    const TPositionGuard guard(Source);
+    const std::int64_t rest = Source.Size() - at.Start;
+    std::string text(static_cast<std::size_t>(std::min(rest, kCutOffWindow)), '\0');
+    Source.SetPosition(at.Start);
+    Source.ReadBuffer(text.data(), text.size());
+    TPdfParser parser(text);
+    TPdfValue value;
+    if (!parser.SkipObjectHeader() || parser.Next(value) != TPdfParser::TStep::Value ||
+        parser.Truncated())
+        return TCutOff::Unreadable;
+    const TPdfParser::TStep next = parser.Next(value);
+    if (next == TPdfParser::TStep::End && rest <= kCutOffWindow) return TCutOff::Value;
+    if (next == TPdfParser::TStep::Keyword && value.Text == "stream") return TCutOff::Stream;
+    return TCutOff::Unreadable;
 }
 
 // The length of the stream data that follows, in the object being read,

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <tuple>
 #include <vector>
 
+#include "BadSectorStream.h"
 #include "WriterTestSupport.h"
 #include "analysis/PDFAnalyst.h"
 #include "platform/Errors.h"
@@ -169,26 +171,40 @@ TEST(Execute, StopLeavesAnEarlierFileUntouched) {
 }
 
 TEST(Execute, ErrorAfterTheHeaderLeavesNoPartialFile) {
-    // The contents of the last kept page run to the end of the file without
-    // "endobj": the copy meets the end of the data.
-    PdfFixture broken = FivePages();
-    broken.Object(7, "<</Type/Page/Parent 2 0 R/Contents 14 0 R>>")
-        .RawObject(14, "14 0 obj\n<</Length 3>>\nstream\nabc\nendstream\n");
+    // The system fails to read the middle of the second page's drawing: the
+    // copy meets the failure after the header is written. The drawing is
+    // long, and the resources after it pad the file's end, so that the load
+    // never reads the bad bytes.
+    std::string drawing;
+    while (drawing.size() < 40000) drawing += "0 0 m 100 100 l S\n";
+    std::string procSets;
+    while (procSets.size() < 12000) procSets += "/PDF/Text";
+    PdfFixture pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
+        .Object(2, "<</Type/Pages/Kids[3 0 R 4 0 R 5 0 R]/Count 3/MediaBox[0 0 612 792]>>")
+        .Object(3, "<</Type/Page/Parent 2 0 R>>")
+        .Object(4, "<</Type/Page/Parent 2 0 R/Contents 6 0 R>>")
+        .Object(5, "<</Type/Page/Parent 2 0 R/Resources 7 0 R>>")
+        .Object(6, "<</Length " + std::to_string(drawing.size()) + ">>\nstream\n" + drawing +
+                       "\nendstream")
+        .Object(7, "<</ProcSet[" + procSets + "]>>");
+    const std::string bytes = pdf.Build();
+    const long bad = pdf.Offsets().at(6) + 20000;
     struct Case {
         const char* name;
         const char* earlier;
         int first, last;
-        const char* message;
+        bool fails;  // with the read message; else refused as deleting every page
     };
     const Case cases[] = {
-        {"read-error-new", nullptr, 2, 3, "ストリーム読み込みエラー"},
-        {"read-error-earlier", "earlier", 2, 3, "ストリーム読み込みエラー"},
-        {"no-page-left", "earlier", 1, 5, nullptr},
+        {"read-error-new", nullptr, 3, 3, true},
+        {"read-error-earlier", "earlier", 3, 3, true},
+        {"no-page-left", "earlier", 1, 3, false},
     };
     for (const Case& c : cases) {
-        const TScene scene = MakeScene(c.name, broken, c.earlier);
+        const TScene scene = MakeScene(c.name, pdf, c.earlier);
         TPDFAnalyst analyst;
-        analyst.LoadFromFile(scene.Source);
+        analyst.LoadFromStream(std::make_unique<TBadSectorStream>(bytes, bad, bad + 1));
         TPDFExcisor writer;
         std::vector<TCall> calls;
         try {
@@ -196,10 +212,10 @@ TEST(Execute, ErrorAfterTheHeaderLeavesNoPartialFile) {
                            [&](int a, int b, int m, bool d) { calls.emplace_back(a, b, m, d); });
             ADD_FAILURE() << c.name << ": no error";
         } catch (const EListError&) {
-            EXPECT_EQ(c.message, nullptr) << c.name;
+            EXPECT_FALSE(c.fails) << c.name;
         } catch (const Exception& error) {
-            ASSERT_NE(c.message, nullptr) << c.name << ": " << error.what();
-            EXPECT_EQ(std::string(error.what()), c.message);
+            ASSERT_TRUE(c.fails) << c.name << ": " << error.what();
+            EXPECT_EQ(std::string(error.what()), ReadFailureMessage());
         }
         ASSERT_FALSE(calls.empty()) << c.name;
         EXPECT_EQ(calls.back(), (TCall{0, 100, 100, true})) << c.name;
