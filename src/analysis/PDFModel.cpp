@@ -250,24 +250,8 @@ TPdfValue TPdfValue::MakeDictionary() {
     return value;
 }
 
-// ---- TPdfParser ------------------------------------------------------------
-
 TPdfParser::TPdfParser(std::string_view text, std::size_t position)
     : Text_(text), Position_(position) {}
-
-void TPdfParser::SkipSpaceAndComments() {
-    while (Position_ < Text_.size()) {
-        const auto c = static_cast<unsigned char>(Text_[Position_]);
-        if (kPdfSpace[c]) {
-            ++Position_;
-        } else if (c == '%') {
-            while (Position_ < Text_.size() && Text_[Position_] != '\n' && Text_[Position_] != '\r')
-                ++Position_;
-        } else {
-            return;
-        }
-    }
-}
 
 std::size_t LiteralStringEnd(std::string_view text, std::size_t afterOpen) {
     int depth = 1;
@@ -284,66 +268,114 @@ std::size_t LiteralStringEnd(std::string_view text, std::size_t afterOpen) {
     return std::string_view::npos;
 }
 
-void TPdfParser::ReadLiteralString() {
-    const std::size_t end = LiteralStringEnd(Text_, Position_);
-    if (end == std::string_view::npos) Truncated_ = true;
-    Position_ = end == std::string_view::npos ? Text_.size() : end;
+// ---- TPdfTokenizer ---------------------------------------------------------
+
+bool TPdfTokenizer::SkipSpaceAndComments() {
+    while (Position_ < Text_.size()) {
+        const auto c = static_cast<unsigned char>(Text_[Position_]);
+        if (kPdfSpace[c]) {
+            ++Position_;
+        } else if (c == '%') {
+            while (Position_ < Text_.size() && Text_[Position_] != '\n' && Text_[Position_] != '\r')
+                ++Position_;
+        } else {
+            return true;
+        }
+    }
+    return false;
 }
 
-TPdfParser::TToken TPdfParser::ReadToken(std::string_view& text) {
-    SkipSpaceAndComments();
+TPdfToken TPdfTokenizer::Next(std::string_view& text) {
+    if (!SkipSpaceAndComments()) {
+        text = Text_.substr(Text_.size());
+        return TPdfToken::End;
+    }
     const std::size_t start = Position_;
-    if (start >= Text_.size()) return TToken::End;
     const char c = Text_[Position_++];
-    TToken token = TToken::Other;
+    TPdfToken token = TPdfToken::Other;
     auto peekIs = [this](char expected) {
         return Position_ < Text_.size() && Text_[Position_] == expected;
     };
+    auto toBreak = [this] {
+        while (Position_ < Text_.size() && !kPdfBreak[static_cast<unsigned char>(Text_[Position_])])
+            ++Position_;
+    };
     switch (c) {
         case '/':
-            while (Position_ < Text_.size() &&
-                   !kPdfBreak[static_cast<unsigned char>(Text_[Position_])])
-                ++Position_;
-            token = TToken::Name;
+            toBreak();
+            token = TPdfToken::Name;
             break;
-        case '(':
-            ReadLiteralString();
-            token = TToken::String;
+        case '(': {
+            const std::size_t end = LiteralStringEnd(Text_, Position_);
+            if (end == std::string_view::npos) Truncated_ = true;
+            Position_ = end == std::string_view::npos ? Text_.size() : end;
+            token = TPdfToken::String;
             break;
+        }
         case '<':
             if (peekIs('<')) {
                 ++Position_;
-                token = TToken::OpenDict;
+                token = TPdfToken::OpenDict;
             } else {
                 const std::size_t close = Text_.find('>', Position_);
                 if (close == std::string_view::npos) Truncated_ = true;
                 Position_ = close == std::string_view::npos ? Text_.size() : close + 1;
-                token = TToken::String;
+                token = TPdfToken::String;
             }
             break;
         case '>':
             if (peekIs('>')) {
                 ++Position_;
-                token = TToken::CloseDict;
+                token = TPdfToken::CloseDict;
             }
             break;
         case '[':
-            token = TToken::OpenArray;
+            token = TPdfToken::OpenArray;
             break;
         case ']':
-            token = TToken::CloseArray;
+            token = TPdfToken::CloseArray;
             break;
         case ')':
         case '{':
         case '}':
             break;
         default:
-            while (Position_ < Text_.size() &&
-                   !kPdfBreak[static_cast<unsigned char>(Text_[Position_])])
-                ++Position_;
-            token = TToken::Word;
+            toBreak();
+            token = TPdfToken::Word;
     }
     text = Text_.substr(start, Position_ - start);
+    return token;
+}
+
+void TPdfTokenizer::SkipNested() {
+    int depth = 1;
+    while (depth > 0) {
+        std::string_view text;
+        switch (Next(text)) {
+            case TPdfToken::OpenArray:
+            case TPdfToken::OpenDict:
+                ++depth;
+                break;
+            case TPdfToken::CloseArray:
+            case TPdfToken::CloseDict:
+                --depth;
+                break;
+            case TPdfToken::End:
+                Truncated_ = true;
+                return;
+            default:
+                break;
+        }
+    }
+}
+
+// ---- TPdfParser ------------------------------------------------------------
+
+TPdfParser::TToken TPdfParser::ReadToken(std::string_view& text) {
+    TPdfTokenizer tokens(Text_, Position_);
+    const TToken token = tokens.Next(text);
+    Position_ = tokens.Position();
+    if (tokens.Truncated()) Truncated_ = true;
     return token;
 }
 
@@ -407,28 +439,11 @@ TPdfParser::TStep TPdfParser::ReadValue(TPdfValue& value, TToken token, std::str
     return step;
 }
 
-// Passes over the rest of a container whose opening was just read, counting
-// brackets instead of recursing.
 void TPdfParser::SkipNested() {
-    int depth = 1;
-    while (depth > 0) {
-        std::string_view text;
-        switch (ReadToken(text)) {
-            case TToken::OpenArray:
-            case TToken::OpenDict:
-                ++depth;
-                break;
-            case TToken::CloseArray:
-            case TToken::CloseDict:
-                --depth;
-                break;
-            case TToken::End:
-                Truncated_ = true;
-                return;
-            default:
-                break;
-        }
-    }
+    TPdfTokenizer tokens(Text_, Position_);
+    tokens.SkipNested();
+    Position_ = tokens.Position();
+    if (tokens.Truncated()) Truncated_ = true;
 }
 
 // After an object number: " g R" makes a reference; anything else leaves

@@ -75,6 +75,47 @@ std::string EncodeLiteralString(std::string_view bytes);
 // backslash escapes the byte after it.
 std::size_t LiteralStringEnd(std::string_view text, std::size_t afterOpen);
 
+// The kinds of token of PDF syntax.
+enum class TPdfToken : std::uint8_t {
+    End,         // only white space and comments were left
+    Word,        // a number, a keyword or an operator
+    Name,        // "/Key" as written
+    String,      // "(...)" or "<...>" as written
+    OpenArray,   // [
+    CloseArray,  // ]
+    OpenDict,    // <<
+    CloseDict,   // >>
+    Other        // a stray delimiter: ) { } or a lone >
+};
+
+// The one tokenizer of PDF text: the object parser and the content-stream
+// scanner read their tokens through it. White space and comments are
+// skipped; a literal string is balanced, escapes included.
+class TPdfTokenizer {
+  public:
+    explicit TPdfTokenizer(std::string_view text, std::size_t position = 0)
+        : Text_(text), Position_(position) {}
+
+    // The next token; `text` is the token as written.
+    TPdfToken Next(std::string_view& text);
+    // Passes over the rest of an array or dictionary whose opening was just
+    // read, counting brackets instead of recursing.
+    void SkipNested();
+    // Steps over white space and comments; false at the end of the text.
+    bool SkipSpaceAndComments();
+
+    std::string_view Text() const { return Text_; }
+    std::size_t Position() const { return Position_; }
+    void SetPosition(std::size_t position) { Position_ = position; }
+    // True once a string or a container ran to the end of the text.
+    bool Truncated() const { return Truncated_; }
+
+  private:
+    std::string_view Text_;
+    std::size_t Position_;
+    bool Truncated_ = false;
+};
+
 // Reads values from a text that holds PDF syntax.
 class TPdfParser {
   public:
@@ -99,20 +140,8 @@ class TPdfParser {
     bool TooDeep() const { return TooDeep_; }
 
   private:
-    enum class TToken {
-        End,
-        Word,
-        Name,
-        String,
-        OpenArray,
-        CloseArray,
-        OpenDict,
-        CloseDict,
-        Other
-    };
+    using TToken = TPdfToken;
     TToken ReadToken(std::string_view& text);
-    void SkipSpaceAndComments();
-    void ReadLiteralString();
     TStep ReadValue(TPdfValue& value, TToken token, std::string_view text, std::size_t start,
                     int depth);
     void SkipNested();

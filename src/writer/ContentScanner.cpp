@@ -26,115 +26,43 @@ struct TOperand {
 
 class TContentReader {
   public:
-    TContentReader(std::string_view content, TUsedNames& used) : Text_(content), Used_(used) {}
+    TContentReader(std::string_view content, TUsedNames& used) : Tokens_(content), Used_(used) {}
 
     // False when the content could not be read to its end.
     bool Run() {
-        while (SkipSpaceAndComments()) {
-            const char c = Text_[At_];
-            if (c == '/') {
-                PushName(ReadRegular());
-            } else if (c == '(') {
-                SkipLiteralString();
-                PushOther();
-            } else if (c == '<') {
-                SkipAngled();
-                PushOther();
-            } else if (c == '[') {
-                SkipArray();
-                PushOther();
-            } else if (c == ']' || c == '>' || c == ')' || c == '{' || c == '}') {
-                ++At_;  // stray delimiter
-            } else {
-                const std::string_view word = ReadRegular();
-                if (IsNumberStart(word[0])) {
+        for (;;) {
+            std::string_view word;
+            switch (Tokens_.Next(word)) {
+                case TPdfToken::End:
+                    return Complete_;
+                case TPdfToken::Name:
+                    PushName(word);
+                    break;
+                case TPdfToken::String:
                     PushOther();
-                } else {
-                    Operator(word);
-                    Operands_.clear();
-                }
+                    break;
+                case TPdfToken::OpenArray:
+                case TPdfToken::OpenDict:
+                    Tokens_.SkipNested();
+                    PushOther();
+                    break;
+                case TPdfToken::Word:
+                    if (IsNumberStart(word[0])) {
+                        PushOther();
+                    } else {
+                        Operator(word);
+                        Operands_.clear();
+                    }
+                    break;
+                default:
+                    break;  // a stray delimiter
             }
         }
-        return Complete_;
     }
 
   private:
     static bool IsNumberStart(char c) {
         return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-    }
-
-    bool SkipSpaceAndComments() {
-        while (At_ < Text_.size()) {
-            const char c = Text_[At_];
-            if (IsPdfSpace(static_cast<unsigned char>(c))) {
-                ++At_;
-            } else if (c == '%') {
-                while (At_ < Text_.size() && Text_[At_] != '\n' && Text_[At_] != '\r') ++At_;
-            } else {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    // A name (with its slash) or a word; at least one byte.
-    std::string_view ReadRegular() {
-        const std::size_t start = At_++;
-        while (At_ < Text_.size() && !IsPdfBreak(static_cast<unsigned char>(Text_[At_]))) ++At_;
-        return Text_.substr(start, At_ - start);
-    }
-
-    void SkipLiteralString() {
-        const std::size_t end = LiteralStringEnd(Text_, At_ + 1);
-        At_ = end == std::string_view::npos ? Text_.size() : end;
-    }
-
-    // A hexadecimal string, or an inline dictionary with all it holds.
-    void SkipAngled() {
-        if (At_ + 1 < Text_.size() && Text_[At_ + 1] == '<') {
-            SkipDictionary();
-            return;
-        }
-        const std::size_t close = Text_.find('>', At_);
-        At_ = close == std::string_view::npos ? Text_.size() : close + 1;
-    }
-
-    bool At(std::size_t at, char c) const { return at < Text_.size() && Text_[at] == c; }
-
-    void SkipDictionary() {
-        int depth = 0;
-        while (At_ < Text_.size()) {
-            const char c = Text_[At_];
-            if (c == '(') {
-                SkipLiteralString();
-            } else if (c == '<' && At(At_ + 1, '<')) {
-                At_ += 2;
-                ++depth;
-            } else if (c == '<') {
-                SkipAngled();
-            } else if (c == '>' && At(At_ + 1, '>')) {
-                At_ += 2;
-                if (--depth == 0) return;
-            } else {
-                ++At_;
-            }
-        }
-    }
-
-    void SkipArray() {
-        int depth = 0;
-        while (At_ < Text_.size()) {
-            const char c = Text_[At_];
-            if (c == '(') {
-                SkipLiteralString();
-            } else if (c == '<') {
-                SkipAngled();
-            } else {
-                ++At_;
-                if (c == '[') ++depth;
-                if (c == ']' && --depth == 0) return;
-            }
-        }
     }
 
     void PushName(std::string_view raw) { Push(TOperand{true, DecodeName(raw)}); }
@@ -178,10 +106,12 @@ class TContentReader {
     void InlineImage() {
         std::string key;
         std::optional<std::size_t> length;
-        while (SkipSpaceAndComments()) {
-            const char c = Text_[At_];
-            if (c == '/') {
-                const std::string name = DecodeName(ReadRegular());
+        for (;;) {
+            std::string_view word;
+            const TPdfToken token = Tokens_.Next(word);
+            if (token == TPdfToken::End) break;
+            if (token == TPdfToken::Name) {
+                const std::string name = DecodeName(word);
                 if (!key.empty()) {
                     if (key == "/CS" || key == "/ColorSpace")
                         Used_[TResourceCategory::ColorSpace].insert(name);
@@ -192,13 +122,11 @@ class TContentReader {
                 continue;
             }
             const std::string valueOf = std::exchange(key, std::string());
-            if (c == '(') {
-                SkipLiteralString();
-            } else if (c == '<') {
-                SkipAngled();
-            } else if (c == '[') {
-                SkipArray();
-            } else if (const std::string_view word = ReadRegular(); word == "ID") {
+            if (token == TPdfToken::OpenArray || token == TPdfToken::OpenDict) {
+                Tokens_.SkipNested();
+            } else if (token != TPdfToken::Word) {
+                continue;
+            } else if (word == "ID") {
                 SkipImageData(length);
                 return;
             } else if (valueOf == "/L" || valueOf == "/Length") {
@@ -218,8 +146,9 @@ class TContentReader {
 
     // An "EI" at `at` standing alone: white space (or the end) after it.
     bool EndsImage(std::size_t at) const {
-        return at + 2 <= Text_.size() && Text_[at] == 'E' && Text_[at + 1] == 'I' &&
-               (at + 2 == Text_.size() || IsPdfSpace(static_cast<unsigned char>(Text_[at + 2])));
+        const std::string_view text = Tokens_.Text();
+        return at + 2 <= text.size() && text[at] == 'E' && text[at + 1] == 'I' &&
+               (at + 2 == text.size() || IsPdfSpace(static_cast<unsigned char>(text[at + 2])));
     }
 
     // The data ends where its length says, when "EI" follows there. Else
@@ -227,24 +156,24 @@ class TContentReader {
     // by what reads as operators: binary data may hold "EI" by chance.
     // Without such an end the rest of the content cannot be read.
     void SkipImageData(std::optional<std::size_t> length) {
-        ++At_;
-        const std::size_t dataStart = std::min(At_, Text_.size());
-        if (length && *length <= Text_.size() - dataStart) {
+        const std::string_view text = Tokens_.Text();
+        const std::size_t dataStart = std::min(Tokens_.Position() + 1, text.size());
+        if (length && *length <= text.size() - dataStart) {
             std::size_t at = dataStart + *length;
-            while (at < Text_.size() && IsPdfSpace(static_cast<unsigned char>(Text_[at]))) ++at;
+            while (at < text.size() && IsPdfSpace(static_cast<unsigned char>(text[at]))) ++at;
             if (EndsImage(at)) {
-                At_ = at + 2;
+                Tokens_.SetPosition(at + 2);
                 return;
             }
         }
-        for (std::size_t at = dataStart; at + 2 <= Text_.size(); ++at) {
-            if (at == 0 || !IsPdfSpace(static_cast<unsigned char>(Text_[at - 1])) ||
+        for (std::size_t at = dataStart; at + 2 <= text.size(); ++at) {
+            if (at == 0 || !IsPdfSpace(static_cast<unsigned char>(text[at - 1])) ||
                 !EndsImage(at) || !OperatorsFollow(at + 2))
                 continue;
-            At_ = at + 2;
+            Tokens_.SetPosition(at + 2);
             return;
         }
-        At_ = Text_.size();
+        Tokens_.SetPosition(text.size());
         Complete_ = false;
     }
 
@@ -253,7 +182,7 @@ class TContentReader {
     // Only a window is read, so that data holding many "EI" costs little;
     // what the window cuts off counts as read.
     bool OperatorsFollow(std::size_t from) const {
-        const std::string_view rest = Text_.substr(from);
+        const std::string_view rest = Tokens_.Text().substr(from);
         TUsedNames unused;
         TContentReader probe(rest.substr(0, kProbeWindow), unused);
         return probe.ReadsAsOperators(rest.size() > kProbeWindow);
@@ -261,27 +190,20 @@ class TContentReader {
 
     bool ReadsAsOperators(bool cut) {
         int operators = 0;
-        while (operators < 2 && SkipSpaceAndComments()) {
-            const char c = Text_[At_];
-            if (c == '/') {
-                ReadRegular();
-            } else if (c == '(') {
-                if (LiteralStringEnd(Text_, At_ + 1) == std::string_view::npos) return cut;
-                SkipLiteralString();
-            } else if (c == '<' && !At(At_ + 1, '<')) {
-                const std::size_t close = Text_.find('>', At_);
-                if (close == std::string_view::npos) return cut;
-                for (std::size_t i = At_ + 1; i < close; ++i)
-                    if (!IsHexDigit(Text_[i]) && !IsPdfSpace(static_cast<unsigned char>(Text_[i])))
-                        return false;
-                At_ = close + 1;
-            } else if (c == '<') {
-                SkipDictionary();
-            } else if (c == '[') {
-                SkipArray();
-            } else if (IsPdfBreak(static_cast<unsigned char>(c))) {
+        while (operators < 2) {
+            std::string_view word;
+            const TPdfToken token = Tokens_.Next(word);
+            if (token == TPdfToken::End) break;
+            if (token == TPdfToken::String) {
+                if (Tokens_.Truncated()) return cut;
+                if (word[0] == '<' && !IsHexString(word)) return false;
+            } else if (token == TPdfToken::OpenArray || token == TPdfToken::OpenDict) {
+                Tokens_.SkipNested();
+            } else if (token != TPdfToken::Name && token != TPdfToken::Word) {
                 return false;  // a stray delimiter
-            } else if (const std::string_view word = ReadRegular(); cut && At_ == Text_.size()) {
+            } else if (token == TPdfToken::Name) {
+                continue;
+            } else if (cut && Tokens_.Position() == Tokens_.Text().size()) {
                 return true;  // a word the window may have cut
             } else if (IsNumberStart(word[0])) {
                 if (word.find_first_not_of("0123456789+-.") != std::string_view::npos) return false;
@@ -291,6 +213,12 @@ class TContentReader {
                 return false;
             }
         }
+        return true;
+    }
+
+    static bool IsHexString(std::string_view written) {
+        for (const char c : written.substr(1, written.size() - 2))
+            if (!IsHexDigit(c) && !IsPdfSpace(static_cast<unsigned char>(c))) return false;
         return true;
     }
 
@@ -310,9 +238,8 @@ class TContentReader {
                std::end(kOperators);
     }
 
-    std::string_view Text_;
+    TPdfTokenizer Tokens_;
     TUsedNames& Used_;
-    std::size_t At_ = 0;
     std::vector<TOperand> Operands_;
     bool Complete_ = true;
 };
