@@ -18,6 +18,8 @@ struct TReadLimits {
     // Decoded object streams kept in memory for the whole run; past this,
     // the least recently used go.
     std::size_t ObjectStreamBudget = 256 * 1024 * 1024;
+    // Parsed objects kept for reuse before that cache starts afresh.
+    std::size_t ParsedObjectCache = 1024;
 };
 
 const TReadLimits& ReadLimits();

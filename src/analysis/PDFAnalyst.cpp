@@ -55,6 +55,7 @@ void TPDFAnalyst::ResetLoadState() {
     Pages_.shrink_to_fit();
     MediaBoxTexts_.clear();
     Held_.clear();
+    ForgetParsedObjects();
     HeldAt_.clear();
 }
 
@@ -183,6 +184,7 @@ void TPDFAnalyst::Rebuild(TStream& stream) {
     Rebuilt_ = true;
     MediaBoxTexts_.clear();
     Held_.clear();
+    ForgetParsedObjects();
     HeldAt_.clear();
     RebuildXref(*this, stream);
 }

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "analysis/PDFModel.h"
 #include "analysis/PdfBytes.h"
 #include "analysis/XrefTable.h"
 #include "platform/Persistent.h"
@@ -138,6 +139,22 @@ struct TObjectBytes {
 
 class TObjectStreamCache;
 
+// One source object parsed: its value and, for a stream in the file, where
+// its data lies.
+struct TParsedObject {
+    bool Found = false;
+    std::string Text;  // from the object's header on, through its value
+    TPdfValue Value;
+    bool HasStream = false;
+    std::int64_t DataStart = 0;
+    std::int64_t DataLength = 0;
+
+    std::string_view Raw(const TPdfValue& value) const {
+        return std::string_view(Text).substr(value.Start, value.End - value.Start);
+    }
+};
+using TParsedRef = std::shared_ptr<const TParsedObject>;
+
 class TPDFAnalyst : public TPersistent {
   public:
     TPDFAnalyst();
@@ -164,6 +181,23 @@ class TPDFAnalyst : public TPersistent {
     std::int64_t GetObjectSize(std::int32_t n);
     std::unique_ptr<TMemoryStream> GetObjectStream(std::int32_t n);
     std::int32_t ReadIntegerObject(std::int32_t n);
+    // The one way to an object's value: object n located, parsed and kept in
+    // a bounded cache. A missing or damaged object is not Found; a file that
+    // cannot be read raises EReadFailure.
+    TParsedRef ReadParsedObject(std::int32_t n);
+    // Object n parsed afresh, for a caller that changes or holds it alone;
+    // raises for an object stream that cannot be read.
+    TParsedObject ParseObject(std::int32_t n);
+    // Object n's parse when it is in the cache; null otherwise.
+    TParsedRef CachedParsedObject(std::int32_t n) const;
+    // A stream dictionary's /Length as given, a reference read through
+    // ReadIntegerObject; 0 for anything else.
+    std::int32_t StreamLength(const TPdfValue& dictionary);
+    // The length of the data of the stream in the file whose data starts at
+    // `dataStart`, by the one rule for stream data: a recovered length may
+    // not run into the next object the table knows of. Searches for
+    // "endstream" are remembered, so that no byte is searched twice.
+    std::int64_t SourceDataLength(std::int64_t dataStart, std::int64_t declared);
     std::int32_t ReadIntegerValue(TStream& stream);
     bool ReadReferenceArray(std::int32_t n, TStringList& list);
     void ReadReferenceList(TStream& stream, TStringList& list);
@@ -225,6 +259,9 @@ class TPDFAnalyst : public TPersistent {
     std::int32_t HoldDirectPage(std::int32_t node, std::int64_t at, std::string text);
     void TestObjectNumber(std::int32_t n, TObjectBytes& at);
     void SkipStreamData(TStream& stream, std::int32_t length);
+    void ForgetParsedObjects();
+    std::int64_t NextObjectStart(std::int64_t position);
+    std::int64_t FindEndStream(std::int64_t from);
     bool StepOverToken(TStream& stream, const std::string& token, std::int32_t& length);
 
     std::unique_ptr<TStream> Stream_;
@@ -253,5 +290,12 @@ class TPDFAnalyst : public TPersistent {
     // (node, place in the node) was given, so a node walked twice gives
     // the same page.
     std::vector<std::shared_ptr<TMemoryStream>> Held_;
+    // Parsed objects kept for reuse; emptied when full.
+    std::unordered_map<std::int32_t, TParsedRef> ParsedObjects_;
+    // Searches for "endstream" in the file: start -> the first one at or
+    // after it (-1: none up to the end of the file).
+    std::map<std::int64_t, std::int64_t> EndStreamSearches_;
+    // The file offsets of the objects' headers in order, read once.
+    std::optional<std::vector<std::int64_t>> ObjectStarts_;
     std::map<std::pair<std::int32_t, std::int64_t>, std::int32_t> HeldAt_;
 };

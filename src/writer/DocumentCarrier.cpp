@@ -200,9 +200,9 @@ std::optional<TPdfValue> TExcisorRun::FilterAnnotations(const TPdfValue& annotat
 // lists them too.
 void TExcisorRun::ExcludeDeletedAnnotations() {
     for (const std::int32_t page : DeletedPages) {
-        const TSourceObject object = ParseObject(page);
+        const TObjectRef object = ReadObject(page);
         TObjectRef holder;
-        const TPdfValue* list = Resolve(object.Value.Find("/Annots"), holder);
+        const TPdfValue* list = Resolve(object->Value.Find("/Annots"), holder);
         if (list == nullptr || !list->IsArray()) continue;
         for (const TPdfValue& item : list->Items)
             if (item.IsReference() && Analyst.IsValidNumber(item.Number) &&

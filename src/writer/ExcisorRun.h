@@ -37,21 +37,8 @@ class TExcisorRun {
     void FinishDocument();
 
   private:
-    // One source object parsed: its value and, for a stream, where its data
-    // lies in the source.
-    struct TSourceObject {
-        bool Found = false;
-        std::string Text;  // from the object's header on, through its value
-        TPdfValue Value;
-        bool HasStream = false;
-        std::int64_t DataStart = 0;
-        std::int64_t DataLength = 0;
-
-        std::string_view Raw(const TPdfValue& value) const {
-            return std::string_view(Text).substr(value.Start, value.End - value.Start);
-        }
-    };
-    using TObjectRef = std::shared_ptr<const TSourceObject>;
+    using TSourceObject = TParsedObject;
+    using TObjectRef = TParsedRef;
 
     // A source object written from a changed value instead of its bytes.
     struct TEditedObject {
@@ -166,17 +153,14 @@ class TExcisorRun {
     enum class TReferenceTest { NoReference, Reference, EndOfText };
 
     // ---- Source objects (SourceObjects.cpp)
-    TSourceObject ParseObject(std::int32_t n);
     TObjectRef ReadObject(std::int32_t n);
+    TSourceObject ParseObject(std::int32_t n) { return Analyst.ParseObject(n); }
     // The value itself, or the value of the object a reference names
     // (none for a missing object); `holder` keeps it alive.
     const TPdfValue* Resolve(const TPdfValue* value, TObjectRef& holder);
     std::int32_t ResolveInteger(const TPdfValue& value);
-    std::int32_t StreamLength(const TPdfValue& dictionary);
     std::optional<std::string> StreamBytes(const TSourceObject& object);
     std::optional<std::string> DecodedStream(const TSourceObject& object);
-    std::int64_t SourceDataLength(std::int64_t dataStart, std::int64_t length);
-    std::int64_t NextObjectStart(std::int64_t position);
 
     // ---- Pages (PageWriter.cpp)
     std::vector<std::int32_t> KeptPageList(std::int32_t firstPage, std::int32_t lastPage);
@@ -268,7 +252,6 @@ class TExcisorRun {
     void CopyText(TStream& stream, TCopyEnd end);
     bool StepOverStringOrStream(TStream& stream, std::int32_t& length);
     std::int64_t SkipStreamData(TStream& stream, std::int32_t length);
-    std::int64_t FindSourceEndStream(std::int64_t from);
     void CopyThrough(TStream& stream, std::int64_t from, std::int64_t to);
     void WriteReference(std::int32_t n);
     void WriteNumberLine(std::int64_t value, std::string_view tail);
@@ -300,7 +283,6 @@ class TExcisorRun {
     std::uint32_t LookupEpoch = 0;
 
     std::unordered_map<std::int32_t, TNodeInfo> Nodes;
-    std::unordered_map<std::int32_t, TObjectRef> ObjectCache;
     std::vector<TPagePlan> PagePlans;  // by kept page
 
     // By place: the object and the key path inside it joined ("" for an
@@ -327,12 +309,6 @@ class TExcisorRun {
     std::optional<std::unordered_map<std::string, TNamedDestination>> NamedDestinations;
     // What the catalog carries beyond the lines the writer sets itself, in order.
     std::vector<std::pair<std::string, TPdfValue>> CatalogEntries;
-
-    // Searches for "endstream" in the source: start -> the first one at or
-    // after it (-1: none up to the end of the file).
-    std::map<std::int64_t, std::int64_t> EndStreamSearches;
-    // The file offsets of the objects' headers in order, read once.
-    std::optional<std::vector<std::int64_t>> ObjectStarts;
 
     std::string Token, Token2, Token3;  // reused so that reading allocates nothing
     std::vector<char> CopyBuffer;

@@ -167,9 +167,8 @@ void TExcisorRun::CollectObject(std::int32_t n, std::vector<std::int32_t>& found
     if (const auto edited = Edited.find(n); edited != Edited.end())
         return CollectValue(edited->second.Value, found);
     // An object read already is not read again.
-    if (const auto parsed = ObjectCache.find(n);
-        parsed != ObjectCache.end() && parsed->second->Found)
-        return CollectValue(parsed->second->Value, found);
+    if (const TObjectRef parsed = Analyst.CachedParsedObject(n); parsed && parsed->Found)
+        return CollectValue(parsed->Value, found);
     const TObjectBytes at = Analyst.LocateObject(n);
     if (!at) return;
     const TCutOff cutOff = CutOffOf(at);
@@ -407,52 +406,9 @@ std::int64_t TExcisorRun::SkipStreamData(TStream& stream, std::int32_t length) {
     }
     const std::int64_t dataStart = stream.Position();
     stream.SetPosition(dataStart + (&stream == &Source
-                                        ? SourceDataLength(dataStart, length)
+                                        ? Analyst.SourceDataLength(dataStart, length)
                                         : StreamDataLength(stream, dataStart, length)));
     return dataStart;
-}
-
-// FindText of "endstream" over the source, remembering each answer: it holds for every
-// start from the search's start up to the "endstream" found, so a later
-// search from inside that stretch is answered at once and no byte is searched
-// twice. Without it, thousands of streams with wrong lengths and no
-// "endstream" make a small file cost minutes.
-std::int64_t TExcisorRun::FindSourceEndStream(std::int64_t from) {
-    const auto next = EndStreamSearches.upper_bound(from);
-    if (next != EndStreamSearches.begin()) {
-        const auto& [start, end] = *std::prev(next);
-        if (end < 0 || from <= end) return end;
-    }
-    const std::int64_t limit = next == EndStreamSearches.end() ? -1 : next->first;
-    std::int64_t found = FindText(Source, kEndStream, from, limit);
-    if (found < 0 && limit >= 0) found = next->second;
-    EndStreamSearches.emplace(from, found);
-    return found;
-}
-
-// The length of stream data starting at dataStart in the source, by the one
-// rule; a recovered length may not run into the next object the
-// cross-reference information knows of.
-std::int64_t TExcisorRun::SourceDataLength(std::int64_t dataStart, std::int64_t length) {
-    return StreamDataLength(
-        Source, dataStart, length, NextObjectStart(dataStart),
-        [this](std::int64_t from, std::int64_t) { return FindSourceEndStream(from); });
-}
-
-// The smallest file offset of an object header after `position`; -1 when
-// none is known.
-std::int64_t TExcisorRun::NextObjectStart(std::int64_t position) {
-    if (!ObjectStarts) {
-        ObjectStarts.emplace();
-        Analyst.Table().ForEach([this](std::int32_t n, const TXrefEntry& entry) {
-            if (entry.Kind != TXrefEntry::TKind::InFile) return;
-            if (const std::int64_t offset = Analyst.Offset(n); offset >= 0)
-                ObjectStarts->push_back(offset);
-        });
-        std::sort(ObjectStarts->begin(), ObjectStarts->end());
-    }
-    const auto next = std::upper_bound(ObjectStarts->begin(), ObjectStarts->end(), position);
-    return next == ObjectStarts->end() ? -1 : *next;
 }
 
 // Writes the source bytes from..to unchanged; the stream's position is kept.

@@ -1,0 +1,153 @@
+// The one way to a parsed object: where object n is, its value parsed from
+// a growing stretch of its text, the place of its stream data, and a
+// bounded cache of what was parsed.
+
+#include <algorithm>
+
+#include "analysis/Limits.h"
+#include "analysis/PDFAnalyst.h"
+#include "platform/Errors.h"
+
+namespace {
+
+// The first read of an object; most page and resource dictionaries fit.
+constexpr std::size_t kFirstChunk = 256;
+// An object's value longer than this is not parsed (it is still copied).
+constexpr std::int64_t kMaxObjectText = 64 * 1024 * 1024;
+
+// The line end after "stream": CR LF, LF, or (against the rule) CR alone.
+std::size_t SkipStreamLineEnd(std::string_view text, std::size_t at) {
+    if (at < text.size() && text[at] == '\r') ++at;
+    if (at < text.size() && text[at] == '\n') ++at;
+    return at;
+}
+
+}  // namespace
+
+// Reads a growing stretch from the object's start until its value, and the
+// "stream" keyword after a dictionary, are complete.
+TParsedObject TPDFAnalyst::ParseObject(std::int32_t n) {
+    TParsedObject object;
+    const TObjectBytes at = LocateObject(n);
+    if (!at) return object;
+    TStream* const stream = at.Stream;
+    const std::int64_t offset = at.Start;
+    const TPositionGuard guard(*stream);
+    const std::int64_t available = std::min(stream->Size() - offset, kMaxObjectText);
+    if (available <= 0) return object;
+    std::size_t chunk = std::min<std::size_t>(kFirstChunk, static_cast<std::size_t>(available));
+    for (;;) {
+        const bool whole = chunk >= static_cast<std::size_t>(available);
+        object.Text.resize(chunk);
+        stream->SetPosition(offset);
+        stream->ReadBuffer(object.Text.data(), chunk);
+        TPdfParser parser(object.Text);
+        parser.SkipObjectHeader();
+        const TPdfParser::TStep step = parser.Next(object.Value);
+        TPdfValue next;
+        const std::size_t valueEnd = parser.Position();
+        const TPdfParser::TStep after =
+            step == TPdfParser::TStep::Value ? parser.Next(next) : TPdfParser::TStep::End;
+        // Anything that reaches the end of the stretch may go on after it.
+        const bool cut = parser.Truncated() || parser.Position() + 2 > object.Text.size();
+        if (cut && !whole) {
+            chunk = static_cast<std::size_t>(
+                std::min<std::int64_t>(static_cast<std::int64_t>(chunk) * 8, available));
+            object.Value = TPdfValue{};
+            continue;
+        }
+        // A value still open at the end of the data is damaged: written from
+        // its parse it would swallow whatever follows it.
+        if (step != TPdfParser::TStep::Value || parser.TooDeep() || parser.Truncated())
+            return TParsedObject{};
+        object.Found = true;
+        if (after == TPdfParser::TStep::Keyword && next.Text == "stream" &&
+            stream == Stream_.get() && object.Value.IsDictionary()) {
+            const std::size_t dataAt = SkipStreamLineEnd(object.Text, parser.Position());
+            object.HasStream = true;
+            object.DataStart = offset + static_cast<std::int64_t>(dataAt);
+            object.DataLength = SourceDataLength(object.DataStart, StreamLength(object.Value));
+        }
+        object.Text.resize(valueEnd);
+        return object;
+    }
+}
+
+TParsedRef TPDFAnalyst::ReadParsedObject(std::int32_t n) {
+    const auto known = ParsedObjects_.find(n);
+    if (known != ParsedObjects_.end()) return known->second;
+    if (ParsedObjects_.size() >= ReadLimits().ParsedObjectCache) ParsedObjects_.clear();
+    TParsedRef object;
+    try {
+        object = std::make_shared<const TParsedObject>(ParseObject(n));
+    } catch (const EReadFailure&) {
+        throw;  // a file that cannot be read must not be copied with nulls
+    } catch (const Exception&) {
+        // A damaged object (or object stream) reads as missing.
+        object = std::make_shared<const TParsedObject>();
+    }
+    ParsedObjects_.emplace(n, object);
+    return object;
+}
+
+TParsedRef TPDFAnalyst::CachedParsedObject(std::int32_t n) const {
+    const auto known = ParsedObjects_.find(n);
+    return known == ParsedObjects_.end() ? nullptr : known->second;
+}
+
+void TPDFAnalyst::ForgetParsedObjects() {
+    ParsedObjects_.clear();
+    EndStreamSearches_.clear();
+    ObjectStarts_.reset();
+}
+
+// A stream's /Length as given; a reference is read as the integer the object holds.
+std::int32_t TPDFAnalyst::StreamLength(const TPdfValue& dictionary) {
+    const TPdfValue* length = dictionary.Find("/Length");
+    if (length == nullptr) return 0;
+    if (length->IsReference()) return ReadIntegerObject(length->Number);
+    return length->Integer().value_or(0);
+}
+
+// FindText of "endstream" over the source, remembering each answer: it holds for every
+// start from the search's start up to the "endstream" found, so a later
+// search from inside that stretch is answered at once and no byte is searched
+// twice. Without it, thousands of streams with wrong lengths and no
+// "endstream" make a small file cost minutes.
+std::int64_t TPDFAnalyst::FindEndStream(std::int64_t from) {
+    const auto next = EndStreamSearches_.upper_bound(from);
+    if (next != EndStreamSearches_.begin()) {
+        const auto& [start, end] = *std::prev(next);
+        if (end < 0 || from <= end) return end;
+    }
+    const std::int64_t limit = next == EndStreamSearches_.end() ? -1 : next->first;
+    std::int64_t found = FindText(*Stream_, "endstream", from, limit);
+    if (found < 0 && limit >= 0) found = next->second;
+    EndStreamSearches_.emplace(from, found);
+    return found;
+}
+
+// The length of stream data starting at dataStart in the source, by the one
+// rule; a recovered length may not run into the next object the
+// cross-reference information knows of.
+std::int64_t TPDFAnalyst::SourceDataLength(std::int64_t dataStart, std::int64_t declared) {
+    return StreamDataLength(
+        *Stream_, dataStart, declared, NextObjectStart(dataStart),
+        [this](std::int64_t from, std::int64_t) { return FindEndStream(from); });
+}
+
+// The smallest file offset of an object header after `position`; -1 when
+// none is known.
+std::int64_t TPDFAnalyst::NextObjectStart(std::int64_t position) {
+    if (!ObjectStarts_) {
+        ObjectStarts_.emplace();
+        Table_.ForEach([this](std::int32_t n, const TXrefEntry& entry) {
+            if (entry.Kind != TXrefEntry::TKind::InFile) return;
+            if (const std::int64_t offset = Offset(n); offset >= 0)
+                ObjectStarts_->push_back(offset);
+        });
+        std::sort(ObjectStarts_->begin(), ObjectStarts_->end());
+    }
+    const auto next = std::upper_bound(ObjectStarts_->begin(), ObjectStarts_->end(), position);
+    return next == ObjectStarts_->end() ? -1 : *next;
+}
