@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <limits>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -96,6 +97,14 @@ void AppendValueEnd(TMemoryStream& value) {
     value.SetPosition(value.Size());
     value.WriteText(kValueEnd);
     value.SetPosition(0);
+}
+
+// True when the two bytes at `at` are a dictionary's ">>"; the position is kept.
+bool DictionaryEndsAt(TStream& stream, std::int64_t at) {
+    if (at < 0) return false;
+    const TPositionGuard guard(stream);
+    stream.SetPosition(at);
+    return stream.ReadByte() == '>' && stream.ReadByte() == '>';
 }
 
 }  // namespace
@@ -308,6 +317,7 @@ void TExcisorRun::CopyText(TStream& stream, TCopyEnd end) {
         CopyThrough(stream, pending, end == TCopyEnd::AtLastMark ? mark : stream.Position());
     };
     bool afterStream = false;
+    std::int64_t afterClose = -1;  // just after the last ">" read
     for (;;) {
         try {
             ReadToken(stream, Token);
@@ -372,6 +382,25 @@ void TExcisorRun::CopyText(TStream& stream, TCopyEnd end) {
             pending = mark = stream.Position();
             lastRegular = true;
             continue;
+        }
+        if (Token == ">"sv) afterClose = stream.Position();
+        // A stream whose dictionary has no /Length is given its real one:
+        // without it the output is not a valid file.
+        if (Token == "stream"sv && CheckLength) {
+            CheckLength = false;
+            const std::int64_t close = afterClose - 2;
+            if (close >= pending && DictionaryEndsAt(stream, close)) {
+                const std::int64_t keyword = stream.Position();
+                // Data the end of the file cut into runs to that end.
+                const std::int64_t dataStart = SkipStreamData(
+                    stream, CopyingCutOff ? std::numeric_limits<std::int32_t>::max() : length);
+                length = static_cast<std::int32_t>(stream.Position() - dataStart);
+                stream.SetPosition(keyword);
+                CopyThrough(stream, pending, close);
+                Output.WriteText("/Length ");
+                WriteNumberLine(length, "");
+                pending = close;
+            }
         }
         if (!StepOverStringOrStream(stream, length) && Token == "endobj"sv) return finish();
         mark = stream.Position();

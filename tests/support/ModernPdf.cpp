@@ -139,8 +139,9 @@ std::string ModernPdf::Encoded(const std::string& data) const {
 }
 
 std::string ModernPdf::LengthKey(const std::string& data, bool objectStream) const {
-    return "/Length " +
-           (length_ ? length_(data.size(), objectStream) : std::to_string(data.size()));
+    const std::string value =
+        length_ ? length_(data.size(), objectStream) : std::to_string(data.size());
+    return value.empty() ? "" : "/Length " + value;
 }
 
 std::string ModernPdf::Build() const {

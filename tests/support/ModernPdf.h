@@ -47,7 +47,8 @@ class ModernPdf {
     ModernPdf& Hybrid(bool on);
     ModernPdf& Version(std::string version);
     // Writes each stream's /Length as `length` gives it from the data's real
-    // size (for the object stream and for the cross-reference stream).
+    // size (for the object stream and for the cross-reference stream); an
+    // empty value leaves the key out.
     ModernPdf& Lengths(std::function<std::string(std::size_t size, bool objectStream)> length);
 
     std::string Build() const;
