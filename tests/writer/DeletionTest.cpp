@@ -65,24 +65,9 @@ TEST(RunDeletion, CopiesTheSourcesDocumentInformation) {
 // ends with the read message and leaves no output, instead of writing the
 // page without them.
 TEST(RunDeletion, EndsWithTheReadFailureAndNoOutput) {
-    std::string drawing;
-    while (drawing.size() < 40000) drawing += "0 0 m 100 100 l S\n";
-    std::string procSets;
-    while (procSets.size() < 12000) procSets += "/PDF/Text";
-    PdfFixture pdf;
-    // The bad bytes lie where neither the load (which searches the end of
-    // the file, kept away by object 7) nor the read ahead of a neighbouring
-    // object reaches.
-    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
-        .Object(2, "<</Type/Pages/Kids[3 0 R 5 0 R]/Count 2>>")
-        .Object(6, "<</ProcSet[" + procSets + "]>>")
-        .Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R>>")
-        .Object(4, "<</Length " + std::to_string(drawing.size()) + ">>\nstream\n" + drawing +
-                       "\nendstream")
-        .Object(5, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources 6 0 R>>")
-        .Object(7, "<</ProcSet[" + procSets + "]>>");
+    PdfFixture pdf = LongDrawingPages();
     const std::string bytes = pdf.Build();
-    const long inDrawing = pdf.Offsets().at(4) + 20000;
+    const long inDrawing = DrawingMiddle(pdf);
     const long inResources = pdf.Offsets().at(6) + 6000;
     struct Case {
         long bad;

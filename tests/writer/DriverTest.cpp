@@ -171,25 +171,11 @@ TEST(Execute, StopLeavesAnEarlierFileUntouched) {
 }
 
 TEST(Execute, ErrorAfterTheHeaderLeavesNoPartialFile) {
-    // The system fails to read the middle of the second page's drawing: the
-    // copy meets the failure after the header is written. The drawing is
-    // long, and the resources after it pad the file's end, so that the load
-    // never reads the bad bytes.
-    std::string drawing;
-    while (drawing.size() < 40000) drawing += "0 0 m 100 100 l S\n";
-    std::string procSets;
-    while (procSets.size() < 12000) procSets += "/PDF/Text";
-    PdfFixture pdf;
-    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
-        .Object(2, "<</Type/Pages/Kids[3 0 R 4 0 R 5 0 R]/Count 3/MediaBox[0 0 612 792]>>")
-        .Object(3, "<</Type/Page/Parent 2 0 R>>")
-        .Object(4, "<</Type/Page/Parent 2 0 R/Contents 6 0 R>>")
-        .Object(5, "<</Type/Page/Parent 2 0 R/Resources 7 0 R>>")
-        .Object(6, "<</Length " + std::to_string(drawing.size()) + ">>\nstream\n" + drawing +
-                       "\nendstream")
-        .Object(7, "<</ProcSet[" + procSets + "]>>");
+    // The system fails to read the middle of the first page's drawing: the
+    // copy meets the failure after the header is written, the load never.
+    PdfFixture pdf = LongDrawingPages();
     const std::string bytes = pdf.Build();
-    const long bad = pdf.Offsets().at(6) + 20000;
+    const long bad = DrawingMiddle(pdf);
     struct Case {
         const char* name;
         const char* earlier;
@@ -197,9 +183,9 @@ TEST(Execute, ErrorAfterTheHeaderLeavesNoPartialFile) {
         bool fails;  // with the read message; else refused as deleting every page
     };
     const Case cases[] = {
-        {"read-error-new", nullptr, 3, 3, true},
-        {"read-error-earlier", "earlier", 3, 3, true},
-        {"no-page-left", "earlier", 1, 3, false},
+        {"read-error-new", nullptr, 2, 2, true},
+        {"read-error-earlier", "earlier", 2, 2, true},
+        {"no-page-left", "earlier", 1, 2, false},
     };
     for (const Case& c : cases) {
         const TScene scene = MakeScene(c.name, pdf, c.earlier);

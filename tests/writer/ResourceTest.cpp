@@ -17,6 +17,21 @@ std::string Stream(const std::string& dictionary, const std::string& data) {
            "\nendstream";
 }
 
+// Two pages sharing resources 5: page 1 draws `content` (object 6), which
+// uses font 7 (/F1, "Drawn"); font 8 (/F2, "Unused") is drawn by nobody.
+PdfFixture TwoPagesDrawnBy(const std::string& content) {
+    PdfFixture pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
+        .Object(2, "<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2/MediaBox[0 0 200 200]>>")
+        .Object(3, "<</Type/Page/Parent 2 0 R/Resources 5 0 R/Contents 6 0 R>>")
+        .Object(4, "<</Type/Page/Parent 2 0 R/Resources 5 0 R>>")
+        .Object(5, "<</Font<</F1 7 0 R/F2 8 0 R>>>>")
+        .Object(6, content)
+        .Object(7, "<</Type/Font/Subtype/Type1/BaseFont/Courier/Name/Drawn>>")
+        .Object(8, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Name/Unused>>");
+    return pdf;
+}
+
 std::string Marker(const char* kind, int page) {
     return std::string(kind) + "MARK-" + std::to_string(page);
 }
@@ -276,15 +291,7 @@ TEST(Resources, FontsDrawnAfterAnInlineImage) {
     };
     for (const Case& c : cases) {
         const std::string content = "BI /W 2 /H 1 /BPC 8 /CS /G ID \xff\x80 EI" + c.afterImage;
-        PdfFixture pdf;
-        pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
-            .Object(2, "<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2/MediaBox[0 0 200 200]>>")
-            .Object(3, "<</Type/Page/Parent 2 0 R/Resources 5 0 R/Contents 6 0 R>>")
-            .Object(4, "<</Type/Page/Parent 2 0 R/Resources 5 0 R>>")
-            .Object(5, "<</Font<</F1 7 0 R/F2 8 0 R>>>>")
-            .Object(6, Stream("", content))
-            .Object(7, "<</Type/Font/Subtype/Type1/BaseFont/Courier/Name/Drawn>>")
-            .Object(8, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Name/Unused>>");
+        PdfFixture pdf = TwoPagesDrawnBy(Stream("", content));
         const std::string outputPath = TempPath("inline-image-out.pdf");
         int unreadable = 0;
         const std::string output = WriteWith(pdf.WriteTo(TempPath("inline-image.pdf")), outputPath,
@@ -363,15 +370,7 @@ TEST(Resources, ContentWithAWrongLengthIsReadAndCopiedWhole) {
 TEST(Resources, ContentCutShortKeepsItsResourcesWhole) {
     const std::string whole = Deflated("BT /F1 12 Tf 20 100 Td (Cut) Tj ET");
     const std::string data = whole.substr(0, whole.size() - 6);
-    PdfFixture pdf;
-    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
-        .Object(2, "<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2/MediaBox[0 0 200 200]>>")
-        .Object(3, "<</Type/Page/Parent 2 0 R/Resources 5 0 R/Contents 6 0 R>>")
-        .Object(4, "<</Type/Page/Parent 2 0 R/Resources 5 0 R>>")
-        .Object(5, "<</Font<</F1 7 0 R/F2 8 0 R>>>>")
-        .Object(6, Stream("/Filter/FlateDecode", data))
-        .Object(7, "<</Type/Font/Subtype/Type1/BaseFont/Courier/Name/Drawn>>")
-        .Object(8, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Name/Unused>>");
+    PdfFixture pdf = TwoPagesDrawnBy(Stream("/Filter/FlateDecode", data));
     int unreadable = 0;
     const std::string output = WriteWith(pdf.WriteTo(TempPath("cut.pdf")), TempPath("cut-out.pdf"),
                                          2, 2, false, &unreadable);

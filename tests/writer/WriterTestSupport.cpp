@@ -53,6 +53,27 @@ PdfFixture FivePages() {
     return pdf;
 }
 
+PdfFixture LongDrawingPages() {
+    std::string drawing;
+    while (drawing.size() < 40000) drawing += "0 0 m 100 100 l S\n";
+    std::string procSets;
+    while (procSets.size() < 12000) procSets += "/PDF/Text";
+    PdfFixture pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
+        .Object(2, "<</Type/Pages/Kids[3 0 R 5 0 R]/Count 2>>")
+        .Object(6, "<</ProcSet[" + procSets + "]>>")
+        .Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R>>")
+        .Object(4, "<</Length " + std::to_string(drawing.size()) + ">>\nstream\n" + drawing +
+                       "\nendstream")
+        .Object(5, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources 6 0 R>>")
+        .Object(7, "<</ProcSet[" + procSets + "]>>");
+    return pdf;
+}
+
+long DrawingMiddle(const PdfFixture& pdf) {
+    return pdf.Offsets().at(4) + 20000;
+}
+
 int QpdfCheck(const std::string& path, std::string* report) {
     return RunCommand("qpdf --check '" + path + "' 2>&1", report);
 }

@@ -25,6 +25,14 @@ std::string ExpectedTail(const std::string& body, int count);
 PdfFixture FivePages();
 std::string FivePageContent(int page);
 
+// Two pages whose file can be made unreadable in the middle of page 1's
+// long drawing (object 4, its data at `DrawingDataOffset`) without the load
+// noticing: resources padded to kilobytes (objects 6 and 7) keep the reads
+// of the file's end away. Page 2 uses resources 6.
+PdfFixture LongDrawingPages();
+// Where the middle of the drawing of LongDrawingPages() lies, in `pdf`'s last build.
+long DrawingMiddle(const PdfFixture& pdf);
+
 // qpdf --check: its exit status (0 clean, 3 warnings, 2 errors) and output.
 int QpdfCheck(const std::string& path, std::string* report = nullptr);
 // pdftotext of one page.
