@@ -9,8 +9,20 @@
 #include <cstdint>
 
 struct TReadLimits {
-    // Arrays and dictionaries nested deeper than this are not followed.
+    // Arrays and dictionaries nested deeper than this are passed over, not
+    // parsed: no real file nests its values this deep, and a hostile one
+    // must not exhaust the stack.
     int MaxDepth = 64;
+    // Outline items, form fields and name-tree nodes nested deeper than this
+    // are not followed.
+    int MaxDocumentDepth = 64;
+    // Forms drawn inside forms this deep are not read further: their
+    // resources stay whole.
+    int MaxFormNesting = 32;
+    // An object's value longer than this is not parsed (it is still copied).
+    std::int64_t MaxObjectText = 64 * 1024 * 1024;
+    // Decoded content longer than this is not read: its resources stay whole.
+    std::size_t MaxContentBytes = 64 * 1024 * 1024;
     // Decoded data may grow to this many times the source file's size, plus
     // the allowance, so that a small file cannot claim gigabytes.
     std::int64_t InflateFactor = 64;

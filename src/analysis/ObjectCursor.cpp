@@ -12,8 +12,6 @@ namespace {
 
 // The first read of an object; most page and resource dictionaries fit.
 constexpr std::size_t kFirstChunk = 256;
-// An object's value longer than this is not parsed (it is still copied).
-constexpr std::int64_t kMaxObjectText = 64 * 1024 * 1024;
 
 // The line end after "stream": CR LF, LF, or (against the rule) CR alone.
 std::size_t SkipStreamLineEnd(std::string_view text, std::size_t at) {
@@ -33,7 +31,7 @@ TParsedObject TPDFAnalyst::ParseObject(std::int32_t n) {
     TStream* const stream = at.Stream;
     const std::int64_t offset = at.Start;
     const TPositionGuard guard(*stream);
-    const std::int64_t available = std::min(stream->Size() - offset, kMaxObjectText);
+    const std::int64_t available = std::min(stream->Size() - offset, ReadLimits().MaxObjectText);
     if (available <= 0) return object;
     std::size_t chunk = std::min<std::size_t>(kFirstChunk, static_cast<std::size_t>(available));
     for (;;) {

@@ -3,14 +3,10 @@
 #include <array>
 #include <charconv>
 
+#include "analysis/Limits.h"
 #include "analysis/PDFAnalyst.h"
 
 namespace {
-
-// Containers nested deeper than this are passed over, not parsed: no real
-// file nests its values this deep, and a hostile one must not exhaust the
-// stack.
-constexpr int kMaxDepth = 64;
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -413,7 +409,7 @@ TPdfParser::TStep TPdfParser::ReadValue(TPdfValue& value, TToken token, std::str
             break;
         case TToken::OpenArray:
         case TToken::OpenDict:
-            if (depth >= kMaxDepth) {
+            if (depth >= ReadLimits().MaxDepth) {
                 TooDeep_ = true;
                 SkipNested();
             } else if (token == TToken::OpenArray) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "analysis/Limits.h"
 #include "analysis/PDFAnalyst.h"
 #include "writer/ExcisorRun.h"
 
@@ -14,7 +15,9 @@ namespace {
 
 // Outline items, form fields and name-tree nodes nested deeper than this are
 // not followed.
-constexpr int kMaxDocumentDepth = 64;
+int MaxDocumentDepth() {
+    return ReadLimits().MaxDocumentDepth;
+}
 
 TPdfValue Reference(std::int32_t n) {
     return TPdfValue::MakeReference(n);
@@ -127,7 +130,7 @@ void TExcisorRun::LoadNamedDestinations() {
 
 void TExcisorRun::LoadNameTree(const TPdfValue* node, int depth,
                                std::unordered_set<std::int32_t>& seen) {
-    if (node == nullptr || depth > kMaxDocumentDepth) return;
+    if (node == nullptr || depth > MaxDocumentDepth()) return;
     if (node->IsReference() && !seen.insert(node->Number).second) return;
     TObjectRef holder, namesHolder, kidsHolder;
     const TPdfValue* dictionary = Resolve(node, holder);
@@ -292,7 +295,7 @@ std::vector<TExcisorRun::TOutlineNode> TExcisorRun::PlanOutlineLevel(
         current = ReadObject(n);
         if (!current->Found || !current->Value.IsDictionary()) break;
         TOutlineNode node{n, current->Value, {}};
-        if (depth < kMaxDocumentDepth)
+        if (depth < MaxDocumentDepth())
             node.Children = PlanOutlineLevel(current->Value.Find("/First"), depth + 1, seen);
         const TTarget target = TargetOfItem(current->Value);
         if (target == TTarget::Deleted && node.Children.empty()) {
@@ -400,7 +403,7 @@ std::optional<TPdfValue> TExcisorRun::PlanPageLabels(const TPdfValue& catalog) {
 void TExcisorRun::LoadNumberTree(const TPdfValue* node, int depth,
                                  std::unordered_set<std::int32_t>& seen,
                                  std::vector<std::pair<std::int32_t, TPdfValue>>& entries) {
-    if (node == nullptr || depth > kMaxDocumentDepth) return;
+    if (node == nullptr || depth > MaxDocumentDepth()) return;
     if (node->IsReference() && !seen.insert(node->Number).second) return;
     TObjectRef holder, numsHolder, kidsHolder;
     const TPdfValue* dictionary = Resolve(node, holder);
@@ -452,7 +455,7 @@ std::optional<TPdfValue> TExcisorRun::PlanForm(const TPdfValue& catalog) {
 // field whose /Kids lose entries is written with the kept ones; a field
 // that is left out is never followed.
 bool TExcisorRun::PlanField(std::int32_t n, int depth, std::unordered_set<std::int32_t>& visiting) {
-    if (depth > kMaxDocumentDepth || !visiting.insert(n).second) return KeptFields.count(n) != 0;
+    if (depth > MaxDocumentDepth() || !visiting.insert(n).second) return KeptFields.count(n) != 0;
     const TObjectRef field = ReadObject(n);
     if (!field->Found || !field->Value.IsDictionary()) return false;
     bool keep = KeptAnnotations.count(n) != 0;

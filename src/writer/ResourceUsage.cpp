@@ -6,15 +6,12 @@
 // kept page uses is written. A stream that cannot be read keeps the
 // resources it would draw with whole.
 
+#include "analysis/Limits.h"
 #include "analysis/PDFAnalyst.h"
 #include "platform/Errors.h"
 #include "writer/ExcisorRun.h"
 
 namespace {
-
-// Forms drawn inside forms this deep are not read further: their
-// resources stay whole.
-constexpr int kMaxNesting = 32;
 
 constexpr TResourceCategory kCategories[] = {
     TResourceCategory::XObject,    TResourceCategory::Font,    TResourceCategory::ExtGState,
@@ -211,7 +208,7 @@ bool TExcisorRun::DrawsIndependently(TResourceCategory category, std::int32_t n)
 void TExcisorRun::UseNamedObjects(const TResourcePlace& place, TResourceCategory category,
                                   const TPdfValue& dictionary,
                                   const std::unordered_set<std::string>* names, int depth) {
-    if (depth >= kMaxNesting) return;
+    if (depth >= ReadLimits().MaxFormNesting) return;
     for (std::size_t i = 0; i < dictionary.Keys.size(); ++i) {
         if (names != nullptr && names->count(DecodeName(dictionary.Keys[i])) == 0) continue;
         const TPdfValue& value = dictionary.Items[i];

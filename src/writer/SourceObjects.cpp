@@ -1,17 +1,11 @@
 // Source objects read as parsed values, for the parts of the writer that
 // must know an object's structure; and the data of their streams.
 
+#include "analysis/Limits.h"
 #include "analysis/PDFAnalyst.h"
 #include "analysis/StreamFilters.h"
 #include "platform/Errors.h"
 #include "writer/ExcisorRun.h"
-
-namespace {
-
-// Decoded content longer than this is not read: its resources stay whole.
-constexpr std::size_t kMaxContentBytes = 64 * 1024 * 1024;
-
-}  // namespace
 
 TExcisorRun::TObjectRef TExcisorRun::ReadObject(std::int32_t n) {
     return Analyst.ReadParsedObject(n);
@@ -33,7 +27,7 @@ std::int32_t TExcisorRun::ResolveInteger(const TPdfValue& value) {
 
 std::optional<std::string> TExcisorRun::StreamBytes(const TSourceObject& object) {
     if (!object.HasStream || object.DataLength < 0 ||
-        object.DataLength > static_cast<std::int64_t>(kMaxContentBytes))
+        object.DataLength > static_cast<std::int64_t>(ReadLimits().MaxContentBytes))
         return std::nullopt;
     const TPositionGuard guard(Source);
     std::string data(static_cast<std::size_t>(object.DataLength), '\0');
@@ -74,5 +68,5 @@ std::optional<std::string> TExcisorRun::DecodedStream(const TSourceObject& objec
         addFilter(filter, parameters);
     }
     if (filters.empty()) return data;
-    return DecodeStreamData(*data, filters, kMaxContentBytes);
+    return DecodeStreamData(*data, filters, ReadLimits().MaxContentBytes);
 }

@@ -7,6 +7,7 @@
 
 #include "ModernPdf.h"
 
+#include "analysis/Limits.h"
 #include "analysis/StreamFilters.h"
 
 namespace {
@@ -140,6 +141,30 @@ TEST(StreamFilters, UnknownFiltersDamageAndLimitsGiveNothing) {
     EXPECT_EQ(DecodeStreamData(whole.substr(0, whole.size() - 4), {Filter("/Fl")}, 1 << 20),
               std::nullopt);
     EXPECT_EQ(DecodeStreamData("plain", {}, 1 << 20), "plain");
+}
+
+}  // namespace
+
+namespace {
+
+// The bounds can be tightened for a scope, so that a small input reaches
+// them; they come back when the scope ends.
+TEST(ReadLimits, TightenForAScopeOnly) {
+    const std::string nested = "[[[[[1]]]]]";
+    auto tooDeep = [&] {
+        TPdfParser parser(nested);
+        TPdfValue value;
+        parser.Next(value);
+        return parser.TooDeep();
+    };
+    {
+        TReadLimits tight;
+        tight.MaxDepth = 3;
+        const TScopedReadLimits scope(tight);
+        EXPECT_TRUE(tooDeep());
+        EXPECT_EQ(InflateLimit(10), static_cast<std::size_t>(64 * 10 + 4 * 1024 * 1024));
+    }
+    EXPECT_FALSE(tooDeep());
 }
 
 }  // namespace
