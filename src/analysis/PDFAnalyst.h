@@ -255,7 +255,9 @@ class TPDFAnalyst : public TPersistent {
     void CheckFirstPage();
     void CollectPages(std::int32_t root, TStringList& list);
     bool ScanPageNode(std::int32_t n, TStringList& kids);
-    void ReadKids(TStream& stream, std::int32_t node, TStringList& kids);
+    TParsedRef ReadTreeObject(std::int32_t n);
+    void ReadKids(const TParsedObject& node, const TPdfValue& value, std::int32_t number,
+                  TStringList& kids);
     std::int32_t HoldDirectPage(std::int32_t node, std::int64_t at, std::string text);
     void TestObjectNumber(std::int32_t n, TObjectBytes& at);
     void SkipStreamData(TStream& stream, std::int32_t length);

@@ -19,29 +19,31 @@ void TPDFAnalyst::TestObjectNumber(std::int32_t n, TObjectBytes& at) {
     if (ReadToken(*at.Stream) != std::to_string(n)) throw Exception("オブジェクトIDが不正です。");
 }
 
+// Object n of the page tree parsed, once its header is found to be n's.
+TParsedRef TPDFAnalyst::ReadTreeObject(std::int32_t n) {
+    TObjectBytes at;
+    TestObjectNumber(n, at);
+    return ReadParsedObject(n);
+}
+
 namespace {
 
-// Steps from after an object's number over its generation and "obj".
-void SkipGenerationAndKeyword(TStream& stream) {
-    std::string token;
-    ReadToken(stream, token);
-    ReadToken(stream, token);
+// Calls visit(key, value) for each entry of a parsed dictionary, in order;
+// nothing for anything else.
+template <typename Visit>
+void ForEachEntry(const TParsedObject& object, Visit visit) {
+    if (!object.Found || !object.Value.IsDictionary()) return;
+    const TPdfValue& dictionary = object.Value;
+    for (std::size_t i = 0; i < dictionary.Keys.size(); ++i)
+        visit(std::string_view(dictionary.Keys[i]), dictionary.Items[i]);
 }
 
 }  // namespace
 
 void TPDFAnalyst::ReadCatalog() {
-    TObjectBytes at;
-    TestObjectNumber(RootID_, at);
-    TStream& stream = *at.Stream;
-    const TPositionGuard guard(stream);
-    SkipGenerationAndKeyword(stream);
-    ForEachDictionaryKey(stream, [&](const std::string& key) {
-        if (key != "/Pages") return false;
-        std::int32_t number = -1;
-        if (!ReadReferenceValue(stream, number)) return false;
-        FirstPagesID_ = number;
-        return true;
+    const TParsedRef catalog = ReadTreeObject(RootID_);
+    ForEachEntry(*catalog, [&](std::string_view key, const TPdfValue& value) {
+        if (NameEquals(key, "/Pages") && value.IsReference()) FirstPagesID_ = value.Number;
     });
 }
 
@@ -49,18 +51,14 @@ void TPDFAnalyst::ReadCatalog() {
 // /Count is kept only for comparison: a tree whose walk misses or adds
 // leaves must not make an index name another page than the one shown.
 void TPDFAnalyst::ReadPageCount() {
-    {
-        TObjectBytes at;
-        TestObjectNumber(FirstPagesID_, at);
-        TStream& stream = *at.Stream;
-        const TPositionGuard guard(stream);
-        SkipGenerationAndKeyword(stream);
-        ForEachDictionaryKey(stream, [&](const std::string& key) {
-            if (key != "/Count") return false;
-            DeclaredPageCount_ = ReadIntegerValue(stream);
-            return false;  // ReadIntegerValue leaves the stream where it was
-        });
-    }
+    const TParsedRef root = ReadTreeObject(FirstPagesID_);
+    ForEachEntry(*root, [&](std::string_view key, const TPdfValue& value) {
+        if (!NameEquals(key, "/Count")) return;
+        if (value.IsReference())
+            DeclaredPageCount_ = IsValidNumber(value.Number) ? ReadIntegerObject(value.Number) : 0;
+        else
+            DeclaredPageCount_ = value.Integer().value_or(0);
+    });
     Pages_.clear();
     CollectPages(FirstPagesID_, Pages_);
     PageCount_ = static_cast<std::int32_t>(Pages_.size());
@@ -68,28 +66,47 @@ void TPDFAnalyst::ReadPageCount() {
 
 // Reads page tree node n's own keys: its kids into `kids`; true when it is
 // a page: a dictionary without /Kids whose /Type is /Page or absent (a
-// node with /Kids is an inner node whatever its /Type says).
+// node with /Kids is an inner node whatever its /Type says). A stream is
+// never a page.
 bool TPDFAnalyst::ScanPageNode(std::int32_t n, TStringList& kids) {
-    TObjectBytes at;
-    TestObjectNumber(n, at);
-    TStream& stream = *at.Stream;
-    SkipGenerationAndKeyword(stream);
+    const TParsedRef node = ReadTreeObject(n);
     std::string type;
     bool hasKids = false;
-    ForEachDictionaryKey(stream, [&](const std::string& key) {
-        if (key == "/Type") {
-            ReadName(stream, type);
-            return true;
+    ForEachEntry(*node, [&](std::string_view key, const TPdfValue& value) {
+        if (NameEquals(key, "/Type")) {
+            type =
+                value.Is(TPdfKind::Name) ? DecodeName(value.Text) : std::string(node->Raw(value));
+        } else if (NameEquals(key, "/Kids")) {
+            hasKids = true;
+            ReadKids(*node, value, n, kids);
         }
-        if (key != "/Kids") return false;
-        hasKids = true;
-        ReadKids(stream, n, kids);
-        return false;  // ReadKids leaves the stream where it was
     });
-    if (hasKids || (type != "/Page" && !type.empty())) return false;
-    std::string next;
-    ReadTokenSkippingComments(stream, next);
-    return next != "stream";
+    return !hasKids && (type == "/Page" || type.empty()) && !node->HasStream;
+}
+
+// The kids of node `node`: references, and pages written as direct
+// dictionaries in the array, which are held under numbers of their own.
+// An array given by reference holds references only.
+void TPDFAnalyst::ReadKids(const TParsedObject& node, const TPdfValue& value, std::int32_t number,
+                           TStringList& kids) {
+    auto addReference = [&](const TPdfValue& item) {
+        if (item.IsReference() && IsValidNumber(item.Number))
+            kids.push_back(std::to_string(item.Number));
+    };
+    if (value.IsReference()) {
+        if (!IsValidNumber(value.Number)) return;
+        const TParsedRef list = ReadParsedObject(value.Number);
+        if (!list->Found || !list->Value.IsArray()) return addReference(value);
+        for (const TPdfValue& item : list->Value.Items) addReference(item);
+        return;
+    }
+    for (const TPdfValue& item : value.Items) {
+        if (item.IsDictionary())
+            kids.push_back(
+                std::to_string(HoldDirectPage(number, item.Start, std::string(node.Raw(item)))));
+        else
+            addReference(item);
+    }
 }
 
 // Depth-first walk in kid order, with an explicit stack so that deep trees
@@ -141,41 +158,6 @@ void TPDFAnalyst::CollectPages(std::int32_t root, TStringList& list) {
     }
 }
 
-// The kids of node `node`: references, and pages written as direct
-// dictionaries in the array, which are held under numbers of their own.
-// An array given by reference holds references only.
-void TPDFAnalyst::ReadKids(TStream& stream, std::int32_t node, TStringList& kids) {
-    const TPositionGuard guard(stream);
-    std::string token;
-    ReadTokenSkippingComments(stream, token);
-    if (token != "[") {
-        stream.Seek(-static_cast<std::int64_t>(token.size()));
-        ReadReferenceList(stream, kids);
-        return;
-    }
-    for (;;) {
-        const std::int64_t start = stream.Position();
-        std::int32_t number = -1;
-        if (ReadReferenceValue(stream, number)) {
-            if (IsValidNumber(number)) kids.push_back(std::to_string(number));
-            continue;
-        }
-        ReadTokenSkippingComments(stream, token);
-        if (token == "]" || token == "endobj") return;
-        if (!IsDictionaryOpen(stream, token)) {
-            SkipValue(stream, token);
-            continue;
-        }
-        stream.SetPosition(start);
-        SkipValue(stream);
-        std::string text(static_cast<std::size_t>(stream.Position() - start), '\0');
-        stream.SetPosition(start);
-        stream.ReadBuffer(text.data(), text.size());
-        text.erase(0, text.find("<<"));  // white space and comments before it
-        kids.push_back(std::to_string(HoldDirectPage(node, start, std::move(text))));
-    }
-}
-
 // Gives the direct dictionary at `at` in node `node` a number past the
 // table's, once. Without a /Parent of its own it is given the node, so
 // that it inherits as a page given by reference does.
@@ -213,37 +195,6 @@ void TPDFAnalyst::GetPageList(TStringList* list) {
     list->insert(list->end(), Pages_.begin(), Pages_.end());
 }
 
-namespace {
-
-// The value after a /MediaBox key as its bytes: an array through its "]",
-// or a reference "n g R" (which its reader resolves), white space before
-// it included; false for anything else. The stream's position is kept.
-bool ReadBoxText(TStream& stream, std::string& box) {
-    const TPositionGuard guard(stream);
-    const std::int64_t start = stream.Position();
-    std::int32_t number = -1;
-    int byte = stream.ReadByte();
-    while (IsPdfSpace(byte)) byte = stream.ReadByte();
-    stream.StepBack();
-    const bool array = byte == '[';
-    if (!array && !ReadReferenceValue(stream, number)) return false;
-    const std::int64_t end = stream.Position();
-    stream.SetPosition(start);
-    if (!array) {
-        box.resize(static_cast<std::size_t>(end - start));
-        stream.ReadBuffer(box.data(), box.size());
-        return true;
-    }
-    std::uint8_t next;
-    do {
-        next = stream.ReadByteExact();
-        box.push_back(static_cast<char>(next));
-    } while (next != ']');
-    return true;
-}
-
-}  // namespace
-
 // The media box text of n or of its nearest ancestor that has one: the
 // bytes after the node's own /MediaBox key through the first "]". The
 // /Parent chain is followed with a visited set, so a loop ends the search.
@@ -266,22 +217,18 @@ void TPDFAnalyst::GetMediaBox(std::int32_t n, std::string& text) {
             break;
         }
         walked.push_back(n);
-        const TObjectBytes at = LocateObject(n);
-        TStream& stream = *at.Stream;
-        const TPositionGuard guard(stream);
-        stream.SetPosition(at.Start);
-        SkipObjectHeader(stream);
+        const TParsedRef node = ReadParsedObject(n);
         std::int32_t parent = -1;
-        ForEachDictionaryKey(stream, [&](const std::string& key) {
-            if (key == "/Parent") {
-                std::int32_t number = -1;
-                if (!ReadReferenceValue(stream, number)) return false;
-                parent = number;
-                return true;
+        ForEachEntry(*node, [&](std::string_view key, const TPdfValue& value) {
+            if (NameEquals(key, "/Parent") && value.IsReference()) {
+                parent = value.Number;
+            } else if (NameEquals(key, "/MediaBox") && !found &&
+                       (value.IsArray() || value.IsReference())) {
+                // The bytes after the key, white space included; null or
+                // junk counts as no box.
+                box = node->Text.substr(value.Lead, value.End - value.Lead);
+                found = true;
             }
-            if (key != "/MediaBox" || found) return false;
-            found = ReadBoxText(stream, box);  // null or junk counts as no box
-            return false;
         });
         if (found || parent == -1 || !IsValidNumber(parent)) break;
         n = parent;
