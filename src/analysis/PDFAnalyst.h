@@ -199,8 +199,6 @@ class TPDFAnalyst : public TPersistent {
     // "endstream" are remembered, so that no byte is searched twice.
     std::int64_t SourceDataLength(std::int64_t dataStart, std::int64_t declared);
     std::int32_t ReadIntegerValue(TStream& stream);
-    bool ReadReferenceArray(std::int32_t n, TStringList& list);
-    void ReadReferenceList(TStream& stream, TStringList& list);
 
     // Catalog and page tree.
     void GetMediaBox(std::int32_t n, std::string& text);

@@ -360,31 +360,6 @@ TEST_F(ObjectAccess, ResolvesIntegerValues) {
     }
 }
 
-TEST_F(ObjectAccess, ReadsReferenceLists) {
-    struct Case {
-        const char* text;
-        TStringList expected;
-    };
-    const Case cases[] = {
-        {"[3 0 R 4 0 R]", {"3", "4"}},
-        {"8 0 R", {"3", "4"}},  // an array object: its numbers, the one outside the table skipped
-        {"9 0 R", {"9"}},       // a dictionary: the reference itself
-        {"99 0 R", {}},         // outside the table
-        {"[3 0 R 99 0 R 4]", {"3"}},             // an incomplete reference names nothing
-        {"[3 % four\n 0 R 5 0 R]", {"3", "5"}},  // comments are no tokens of a reference
-    };
-    for (const Case& c : cases) {
-        TMemoryStream stream(std::string(c.text) + " ");
-        TStringList list;
-        analyst_.ReadReferenceList(stream, list);
-        EXPECT_EQ(list, c.expected) << c.text;
-        EXPECT_EQ(stream.Position(), 0);
-    }
-    TStringList list;
-    EXPECT_TRUE(analyst_.ReadReferenceArray(8, list));
-    EXPECT_FALSE(analyst_.ReadReferenceArray(9, list));
-}
-
 }  // namespace
 
 namespace {

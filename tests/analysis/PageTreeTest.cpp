@@ -263,3 +263,39 @@ TEST(PageTree, ReadsPagesWrittenInsideKids) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every way /Kids may name the kids: an array of references (comments may
+// stand between a reference's tokens), an array object by reference, or a
+// single page by reference. Numbers outside the table and incomplete
+// references name nothing.
+TEST(PageTree, ReadsKidsInEveryForm) {
+    struct Case {
+        const char* kids;
+        TStringList expected;
+    };
+    const Case cases[] = {
+        {"[3 0 R 4 0 R]", {"3", "4"}},
+        {"8 0 R", {"3", "4"}},
+        {"9 0 R", {"9"}},
+        {"99 0 R", {}},
+        {"[3 0 R 99 0 R 4]", {"3"}},
+        {"[3 % four\n 0 R 9 0 R]", {"3", "9"}},
+        {"[03 0 R 4 00 R]", {"3", "4"}},
+    };
+    for (const Case& c : cases) {
+        PdfFixture pdf;
+        pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
+            .Object(2, std::string("<</Type/Pages/Count 2/Kids ") + c.kids + ">>")
+            .Object(3, "<</Type/Page/Parent 2 0 R>>")
+            .Object(4, "<</Type/Page/Parent 2 0 R>>")
+            .Object(8, "[3 0 R 4 0 R 99 0 R]")
+            .Object(9, "<</Type/Page/Parent 2 0 R>>");
+        TPDFAnalyst analyst;
+        ASSERT_EQ(Load(analyst, pdf, "kids.pdf"), "") << c.kids;
+        EXPECT_EQ(Pages(analyst), c.expected) << c.kids;
+    }
+}
+
+}  // namespace
