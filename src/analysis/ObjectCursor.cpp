@@ -22,23 +22,20 @@ std::size_t SkipStreamLineEnd(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-// Reads a growing stretch from the object's start until its value, and the
-// "stream" keyword after a dictionary, are complete.
-TParsedObject TPDFAnalyst::ParseObject(std::int32_t n) {
+// Reads a growing stretch from `offset` until the value there (after an
+// object header when one stands there), and the "stream" keyword after a
+// dictionary, are complete.
+TParsedObject ParseAt(TStream& stream, std::int64_t offset) {
     TParsedObject object;
-    const TObjectBytes at = LocateObject(n);
-    if (!at) return object;
-    TStream* const stream = at.Stream;
-    const std::int64_t offset = at.Start;
-    const TPositionGuard guard(*stream);
-    const std::int64_t available = std::min(stream->Size() - offset, ReadLimits().MaxObjectText);
-    if (available <= 0) return object;
+    const TPositionGuard guard(stream);
+    const std::int64_t available = std::min(stream.Size() - offset, ReadLimits().MaxObjectText);
+    if (offset < 0 || available <= 0) return object;
     std::size_t chunk = std::min<std::size_t>(kFirstChunk, static_cast<std::size_t>(available));
     for (;;) {
         const bool whole = chunk >= static_cast<std::size_t>(available);
         object.Text.resize(chunk);
-        stream->SetPosition(offset);
-        stream->ReadBuffer(object.Text.data(), chunk);
+        stream.SetPosition(offset);
+        stream.ReadBuffer(object.Text.data(), chunk);
         TPdfParser parser(object.Text);
         parser.SkipObjectHeader();
         const TPdfParser::TStep step = parser.Next(object.Value);
@@ -60,15 +57,25 @@ TParsedObject TPDFAnalyst::ParseObject(std::int32_t n) {
             return TParsedObject{};
         object.Found = true;
         if (after == TPdfParser::TStep::Keyword && next.Text == "stream" &&
-            stream == Stream_.get() && object.Value.IsDictionary()) {
-            const std::size_t dataAt = SkipStreamLineEnd(object.Text, parser.Position());
+            object.Value.IsDictionary()) {
             object.HasStream = true;
-            object.DataStart = offset + static_cast<std::int64_t>(dataAt);
-            object.DataLength = SourceDataLength(object.DataStart, StreamLength(object.Value));
+            object.DataStart = offset + static_cast<std::int64_t>(
+                                            SkipStreamLineEnd(object.Text, parser.Position()));
         }
         object.Text.resize(valueEnd);
         return object;
     }
+}
+
+TParsedObject TPDFAnalyst::ParseObject(std::int32_t n) {
+    const TObjectBytes at = LocateObject(n);
+    if (!at) return TParsedObject{};
+    TParsedObject object = ParseAt(*at.Stream, at.Start);
+    // Only objects standing in the file have stream data of their own.
+    object.HasStream = object.HasStream && at.Stream == Stream_.get();
+    if (object.HasStream)
+        object.DataLength = SourceDataLength(object.DataStart, StreamLength(object.Value));
+    return object;
 }
 
 TParsedRef TPDFAnalyst::ReadParsedObject(std::int32_t n) {

@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -21,8 +20,10 @@
 #include "platform/Persistent.h"
 #include "platform/Streams.h"
 
-// ---- Token scanner ---------------------------------------------------------
-// Tokens end at the bytes PdfBytes.h names.
+// ---- File scanner ----------------------------------------------------------
+// Reads a file where no parse can start: the table keywords and object
+// headers, and the bytes the copy passes through. Tokens end at the bytes
+// PdfBytes.h names, as the tokenizer's do; values are read by the parser.
 void SkipWhiteSpace(TStream& stream);
 void SkipLine(TStream& stream);
 // The next token into `token` (never empty); raises EReadError at the end.
@@ -32,8 +33,6 @@ std::string ReadToken(TStream& stream);
 // included, escaped ones not counted.
 void SkipString(TStream& stream);
 void SkipObjectHeader(TStream& stream);
-bool SkipDictionary(TStream& stream);
-bool SkipArray(TStream& stream);
 
 // The next token that is not a comment.
 void ReadTokenSkippingComments(TStream& stream, std::string& token);
@@ -44,27 +43,6 @@ bool IsDictionaryOpen(TStream& stream, const std::string& token);
 // "n g R", or a single token. Stops before "endobj" or "stream".
 void SkipValue(TStream& stream, std::string& token);
 void SkipValue(TStream& stream);
-// Called with each key of a dictionary's own level (decoded, as ReadName
-// gives it), the stream right after the key; returns true when it read the key's value itself,
-// false to have it skipped. A reference to the caller's callable, so that no call allocates.
-class TDictionaryKeyProc {
-  public:
-    template <typename Callable>
-    TDictionaryKeyProc(Callable&& callable)  // NOLINT: taken implicitly like a function
-        : Object_(&callable), Call_([](void* object, const std::string& key) {
-              return (*static_cast<std::remove_reference_t<Callable>*>(object))(key);
-          }) {}
-    bool operator()(const std::string& key) const { return Call_(Object_, key); }
-
-  private:
-    void* Object_;
-    bool (*Call_)(void*, const std::string&);
-};
-// Reads the dictionary that starts at the stream's position (after white
-// space and comments), calling onKey for its own keys only: keys inside
-// nested dictionaries, arrays and strings are never offered. False, with
-// the stream where it was, when no dictionary starts there.
-bool ForEachDictionaryKey(TStream& stream, const TDictionaryKeyProc& onKey);
 // The position of the first `text` that starts at or after `from` and before
 // `limit` (-1: anywhere up to the end of the data), or -1. Read in pieces
 // that grow from a few kilobytes, so that a near match costs little and a
@@ -80,9 +58,6 @@ std::int64_t FindLastText(TStream& stream, std::string_view text, std::int64_t f
 // (CR, LF or CR LF): where a stream's /Length says its data ends is then
 // right.
 bool EndStreamFollows(TStream& stream, std::int64_t position);
-// The next token that is not a comment, a name decoded ("/P#61ge" gives
-// "/Page"), so that it compares with the names the reader knows.
-void ReadName(TStream& stream, std::string& name);
 // After an object number: reads "g R"; false (stream unmoved) when
 // something else follows.
 bool ReadReferenceTail(TStream& stream);
@@ -138,6 +113,11 @@ struct TObjectBytes {
 };
 
 class TObjectStreamCache;
+struct TParsedObject;
+// The value at `offset` in `stream` parsed (after an object header when one
+// stands there), with where the data of a stream after it starts; its
+// DataLength is left to the caller. Not Found when no whole value is there.
+TParsedObject ParseAt(TStream& stream, std::int64_t offset);
 
 // One source object parsed: its value and, for a stream in the file, where
 // its data lies.

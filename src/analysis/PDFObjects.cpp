@@ -62,13 +62,6 @@ std::int32_t TObjectStreamCache::TObjects::IndexOf(std::int32_t n, std::int32_t 
 
 namespace {
 
-struct TObjectStreamKeys {
-    bool IsObjectStream = false;
-    std::int64_t Count = -1;
-    std::int64_t First = -1;
-    TStreamDictionary Stream;
-};
-
 // The header of an object stream: N pairs of object number and offset,
 // offsets in order and inside the data.
 void ReadObjectStreamHeader(TObjectStreamCache::TObjects& objects, const std::string& data,
@@ -118,33 +111,27 @@ std::shared_ptr<const TObjectStreamCache::TObjects> ReadObjectStream(TPDFAnalyst
         analyst.Offset(stream) >= 0 ? analyst.LocateObject(stream) : TObjectBytes{};
     if (!at) throw Exception(kBadObjectStream);
     TStream& source = *at.Stream;
-    const TPositionGuard guard(source);
-    source.SetPosition(at.Start);
-    SkipObjectHeader(source);
-    TObjectStreamKeys keys;
-    const bool found = ForEachDictionaryKey(source, [&](const std::string& key) {
-        if (ReadStreamKey(source, key, keys.Stream)) return true;
-        std::string value;
-        if (key == "/Type") {
-            ReadName(source, value);
-            keys.IsObjectStream = value == "/ObjStm";
-            return true;
-        }
-        if (key != "/N" && key != "/First") return false;
-        ReadTokenSkippingComments(source, value);
-        (key == "/N" ? keys.Count : keys.First) = TokenToIntDef(value, -1);
-        return true;
-    });
-    if (!found || !keys.IsObjectStream) throw Exception(kBadObjectStream);
-    std::int64_t length = keys.Stream.Length;
-    if (keys.Stream.LengthRef >= 0 && analyst.Offset(keys.Stream.LengthRef) >= 0)
-        length = analyst.ReadIntegerObject(keys.Stream.LengthRef);
+    const TParsedObject object = ParseAt(source, at.Start);
+    const TPdfValue* type = object.Value.Find("/Type");
+    if (!object.Found || type == nullptr || !type->IsName("/ObjStm"))
+        throw Exception(kBadObjectStream);
+    auto integer = [&](std::string_view key) {
+        const TPdfValue* value = object.Value.Find(key);
+        return value != nullptr ? value->Integer().value_or(-1) : -1;
+    };
+    std::int64_t length = integer("/Length");
+    if (const TPdfValue* given = object.Value.Find("/Length");
+        given != nullptr && given->IsReference() && analyst.Offset(given->Number) >= 0)
+        length = analyst.ReadIntegerObject(given->Number);
     std::string data;
     try {
-        data = ReadDecodedStream(source, keys.Stream, length, source.Size());
+        data = DecodedStreamData(source, object, length, source.Size());
     } catch (const ETableDamaged&) {
         throw Exception(kBadObjectStream);
     }
+    struct {
+        std::int64_t Count, First;
+    } keys{integer("/N"), integer("/First")};
     auto objects = std::make_shared<TObjectStreamCache::TObjects>();
     objects->First = keys.First;
     ReadObjectStreamHeader(*objects, data, keys.Count);

@@ -30,7 +30,7 @@ class TXrefRebuilder {
         std::string Type;
         std::int32_t Root = -1, Info = -1;
         bool Encrypt = false;
-        TStreamDictionary Stream;
+        std::int64_t Length = -1;
     };
 
     void Scan() {
@@ -79,31 +79,31 @@ class TXrefRebuilder {
         entry.Kind = TXrefEntry::TKind::InFile;
         entry.Value = start;
         A.Table_.Set(n, entry);
-        TObjectKeys keys;
-        try {
-            const std::int64_t body = S.Position();
-            if (!ForEachDictionaryKey(S,
-                                      [&](const std::string& key) { return ReadKey(key, keys); })) {
-                S.SetPosition(body);
-                return;
-            }
-            NoteObject(n, keys);
-            StepOverStreamData(keys.Stream);
-        } catch (const EReadError&) {
-            S.SetPosition(S.Size());
-        }
+        const TParsedObject object = ParseAt(S, start);
+        if (!object.Found || !object.Value.IsDictionary()) return;
+        const TObjectKeys keys = KeysOf(object.Value);
+        NoteObject(n, keys);
+        StepOverValue(start, object, keys.Length);
     }
 
-    bool ReadKey(const std::string& key, TObjectKeys& keys) {
-        if (ReadStreamKey(S, key, keys.Stream)) return true;
-        if (key == "/Type") {
-            ReadName(S, keys.Type);
-            return true;
+    static TObjectKeys KeysOf(const TPdfValue& dictionary) {
+        TObjectKeys keys;
+        for (std::size_t i = 0; i < dictionary.Keys.size(); ++i) {
+            const std::string_view key = dictionary.Keys[i];
+            const TPdfValue& value = dictionary.Items[i];
+            if (NameEquals(key, "/Type") && value.Is(TPdfKind::Name)) {
+                keys.Type = DecodeName(value.Text);
+            } else if (NameEquals(key, "/Root") && value.IsReference()) {
+                keys.Root = value.Number;
+            } else if (NameEquals(key, "/Info") && value.IsReference()) {
+                keys.Info = value.Number;
+            } else if (NameEquals(key, "/Encrypt")) {
+                keys.Encrypt = true;
+            } else if (NameEquals(key, "/Length")) {
+                keys.Length = value.Integer().value_or(-1);
+            }
         }
-        if (key == "/Root") return ReadReferenceValue(S, keys.Root);
-        if (key == "/Info") return ReadReferenceValue(S, keys.Info);
-        if (key == "/Encrypt") keys.Encrypt = true;
-        return false;
+        return keys;
     }
 
     void NoteObject(std::int32_t n, const TObjectKeys& keys) {
@@ -113,13 +113,11 @@ class TXrefRebuilder {
     }
 
     void ReadTrailer() {
-        TObjectKeys keys;
-        try {
-            ForEachDictionaryKey(S, [&](const std::string& key) { return ReadKey(key, keys); });
-        } catch (const EReadError&) {
-            return;
-        }
-        TakeTrailer(keys);
+        const std::int64_t start = S.Position();
+        const TParsedObject trailer = ParseAt(S, start);
+        if (!trailer.Found || !trailer.Value.IsDictionary()) return;
+        TakeTrailer(KeysOf(trailer.Value));
+        S.SetPosition(start + static_cast<std::int64_t>(trailer.Text.size()));
     }
 
     void TakeTrailer(const TObjectKeys& keys) {
@@ -129,20 +127,17 @@ class TXrefRebuilder {
         A.Encrypted_ = keys.Encrypt;
     }
 
-    // Stream data goes by its /Length when "endstream" follows there, else
-    // up to the next "endstream".
-    void StepOverStreamData(const TStreamDictionary& dictionary) {
-        const std::int64_t mark = S.Position();
-        std::string token;
-        ReadTokenSkippingComments(S, token);
-        if (token != "stream") {
-            S.SetPosition(mark);
+    // The scan goes on after the value, and after a stream's data: by its
+    // /Length when "endstream" follows there, else up to the next
+    // "endstream".
+    void StepOverValue(std::int64_t start, const TParsedObject& object, std::int64_t length) {
+        if (!object.HasStream) {
+            S.SetPosition(start + static_cast<std::int64_t>(object.Text.size()));
             return;
         }
-        if (S.ReadByteExact() == '\r' && S.ReadByte() != '\n') S.StepBack();
-        const std::int64_t data = S.Position();
-        if (dictionary.Length >= 0 && EndStreamFollows(S, data + dictionary.Length)) {
-            S.SetPosition(data + dictionary.Length);
+        const std::int64_t data = object.DataStart;
+        if (length >= 0 && EndStreamFollows(S, data + length)) {
+            S.SetPosition(data + length);
             return;
         }
         const std::int64_t end = FindText(S, kEndStream, data);

@@ -82,43 +82,6 @@ void SkipObjectHeader(TStream& stream) {
         stream.Seek(-static_cast<std::int64_t>(token.size()));
 }
 
-bool SkipDictionary(TStream& stream) {
-    int depth = 0;
-    std::string token;
-    for (;;) {
-        ReadToken(stream, token);
-        if (token == "<") {
-            ++depth;
-        } else if (token == ">") {
-            if (--depth == 0) return true;
-        } else if (token == "%") {
-            SkipLine(stream);
-        } else if (token == "(") {
-            SkipString(stream);
-        } else if (token == "endobj") {
-            return false;
-        }
-    }
-}
-
-bool SkipArray(TStream& stream) {
-    std::string token;
-    for (;;) {
-        ReadToken(stream, token);
-        if (token == "]") return true;
-        if (token == "<") {
-            stream.StepBack();
-            if (!SkipDictionary(stream)) return false;
-        } else if (token == "%") {
-            SkipLine(stream);
-        } else if (token == "(") {
-            SkipString(stream);
-        } else if (token == "endobj") {
-            return false;
-        }
-    }
-}
-
 namespace {
 
 // A real number as the platform's float conversion takes it: an optional
@@ -352,41 +315,6 @@ void SkipValue(TStream& stream) {
     std::string token;
     ReadTokenSkippingComments(stream, token);
     SkipValue(stream, token);
-}
-
-bool ForEachDictionaryKey(TStream& stream, const TDictionaryKeyProc& onKey) {
-    std::string token;
-    ReadTokenSkippingComments(stream, token);
-    if (!IsDictionaryOpen(stream, token)) {
-        stream.Seek(-static_cast<std::int64_t>(token.size()));
-        return false;
-    }
-    for (;;) {
-        ReadTokenSkippingComments(stream, token);
-        if (token == ">") {
-            NextByteIs(stream, '>');
-            return true;
-        }
-        if (token == "endobj" || token == "stream" || token == "endstream") {
-            stream.Seek(-static_cast<std::int64_t>(token.size()));
-            return true;
-        }
-        if (token[0] == '/' && token.find('#') != std::string::npos) token = DecodeName(token);
-        if (token[0] == '/' && onKey(token)) continue;
-        if (token[0] == '/') {
-            ReadTokenSkippingComments(stream, token);
-            if (token == ">") {  // a key without a value ends the dictionary
-                NextByteIs(stream, '>');
-                return true;
-            }
-        }
-        SkipValue(stream, token);
-    }
-}
-
-void ReadName(TStream& stream, std::string& name) {
-    ReadTokenSkippingComments(stream, name);
-    if (name[0] == '/' && name.find('#') != std::string::npos) name = DecodeName(name);
 }
 
 // A reference is an object number, a generation and "R" as the two token

@@ -34,20 +34,6 @@ std::int32_t ReadInteger(TStream& stream) {
     return value;
 }
 
-std::vector<std::int64_t> ReadIntegerArray(TStream& stream) {
-    std::string token;
-    ReadTokenSkippingComments(stream, token);
-    if (token != "[") Damaged();
-    std::vector<std::int64_t> values;
-    for (;;) {
-        ReadTokenSkippingComments(stream, token);
-        if (token == "]") return values;
-        std::int32_t value = 0;
-        if (!TryTokenToInt(token, value) || values.size() > 1024) Damaged();
-        values.push_back(value);
-    }
-}
-
 }  // namespace
 
 class TXrefReader {
@@ -109,23 +95,40 @@ class TXrefReader {
             std::string token;
             ReadToken(S, token);
             if (token == "xref") return true;
-            std::int32_t number = 0;
-            if (!TryTokenToInt(token, number)) return false;
-            ReadToken(S, token);
-            if (!TryTokenToInt(token, number)) return false;
-            ReadToken(S, token);
-            if (token != "obj") return false;
-            bool isXref = false;
-            ForEachDictionaryKey(S, [&](const std::string& key) {
-                if (key != "/Type") return false;
-                ReadName(S, token);
-                isXref = token == "/XRef";
-                return true;
-            });
-            return isXref;
+            if (!ObjectHeaderAt(offset)) return false;
+            const TParsedObject section = ParseAt(S, offset);
+            const TPdfValue* type = section.Value.Find("/Type");
+            return type != nullptr && type->IsName("/XRef");
         } catch (const EReadError&) {
             return false;
         }
+    }
+
+    // True when "n g obj" stands at `offset`.
+    bool ObjectHeaderAt(std::int64_t offset) {
+        S.SetPosition(offset);
+        std::string token;
+        std::int32_t number = 0;
+        for (int i = 0; i < 2; ++i) {
+            ReadToken(S, token);
+            if (!TryTokenToInt(token, number)) return false;
+        }
+        ReadToken(S, token);
+        return token == "obj";
+    }
+
+    // An integer value; the section is damaged when it is anything else.
+    static std::int64_t IntegerOf(const TPdfValue& value) {
+        const auto integer = value.Integer();
+        if (!integer) Damaged();
+        return *integer;
+    }
+
+    static std::vector<std::int64_t> IntegersOf(const TPdfValue& value) {
+        if (!value.IsArray() || value.Items.size() > 1024) Damaged();
+        std::vector<std::int64_t> values;
+        for (const TPdfValue& item : value.Items) values.push_back(IntegerOf(item));
+        return values;
     }
 
     // One section; returns the offset of the previous one, or -1.
@@ -227,12 +230,15 @@ class TXrefReader {
     }
 
     std::int64_t ReadTrailer() {
+        const TParsedObject trailer = ParseAt(S, S.Position());
+        if (!trailer.Found || !trailer.Value.IsDictionary()) Damaged();
         std::int64_t prev = -1, streamSection = -1;
-        const bool found = ForEachDictionaryKey(S, [&](const std::string& key) {
-            return ReadTrailerKey(key, prev) ||
-                   (key == "/XRefStm" && (streamSection = ReadInteger(S), true));
-        });
-        if (!found) Damaged();
+        const TPdfValue& dictionary = trailer.Value;
+        for (std::size_t i = 0; i < dictionary.Keys.size(); ++i) {
+            if (ReadTrailerKey(dictionary.Keys[i], dictionary.Items[i], prev)) continue;
+            if (NameEquals(dictionary.Keys[i], "/XRefStm"))
+                streamSection = IntegerOf(dictionary.Items[i]);
+        }
         if (streamSection >= 0) {
             // A hybrid file: its stream fills in what the table marks free.
             const std::int64_t at = streamSection + A.HeaderOffset_;
@@ -242,22 +248,22 @@ class TXrefReader {
         return prev;
     }
 
-    // The trailer keys every section kind has; the newest section's value wins.
-    bool ReadTrailerKey(const std::string& key, std::int64_t& prev) {
-        std::int32_t number = -1;
-        if (key == "/Root" || key == "/Info") {
-            std::int32_t& field = key == "/Root" ? A.RootID_ : A.InfoID_;
-            if (ReadReferenceValue(S, number)) {
-                if (field == -1) field = number;
-                return true;
-            }
-            return false;
-        }
-        if (key == "/Prev") {
-            prev = static_cast<std::int64_t>(ReadInteger(S)) + A.HeaderOffset_;
+    // The trailer keys every section kind has; the newest section's value
+    // wins. True when `key` was one of them.
+    bool ReadTrailerKey(std::string_view key, const TPdfValue& value, std::int64_t& prev) {
+        if (NameEquals(key, "/Root") || NameEquals(key, "/Info")) {
+            std::int32_t& field = NameEquals(key, "/Root") ? A.RootID_ : A.InfoID_;
+            if (value.IsReference() && field == -1) field = value.Number;
             return true;
         }
-        if (key == "/Encrypt") A.Encrypted_ = true;
+        if (NameEquals(key, "/Prev")) {
+            prev = IntegerOf(value) + A.HeaderOffset_;
+            return true;
+        }
+        if (NameEquals(key, "/Encrypt")) {
+            A.Encrypted_ = true;
+            return true;
+        }
         return false;
     }
 
@@ -267,38 +273,39 @@ class TXrefReader {
         std::vector<std::int64_t> Widths;
         std::vector<std::int64_t> Index;
         std::int64_t Prev = -1;
-        TStreamDictionary Stream;
+        std::int64_t Length = -1;
     };
 
     std::int64_t ReadStreamSection(std::int64_t offset) {
-        if (offset < 0 || offset >= S.Size()) Damaged();
-        S.SetPosition(offset);
-        std::string token;
-        ReadInteger(S);
-        ReadInteger(S);
-        ReadToken(S, token);
-        if (token != "obj") Damaged();
+        if (offset < 0 || offset >= S.Size() || !ObjectHeaderAt(offset)) Damaged();
+        const TParsedObject section = ParseAt(S, offset);
+        if (!section.Found || !section.Value.IsDictionary()) Damaged();
         TStreamSectionKeys keys;
-        const bool found = ForEachDictionaryKey(
-            S, [&](const std::string& key) { return ReadStreamSectionKey(key, keys); });
-        if (!found || !keys.IsXref || keys.Size < 0 || keys.Size > kMaxObjectCount) Damaged();
-        const std::string data = ReadDecodedStream(S, keys.Stream, keys.Stream.Length, S.Size());
+        const TPdfValue& dictionary = section.Value;
+        for (std::size_t i = 0; i < dictionary.Keys.size(); ++i)
+            ReadStreamSectionKey(dictionary.Keys[i], dictionary.Items[i], keys);
+        if (!keys.IsXref || keys.Size < 0 || keys.Size > kMaxObjectCount) Damaged();
+        const std::string data = DecodedStreamData(S, section, keys.Length, S.Size());
         ReadStreamEntries(data, keys);
         return keys.Prev;
     }
 
-    bool ReadStreamSectionKey(const std::string& key, TStreamSectionKeys& keys) {
-        if (ReadStreamKey(S, key, keys.Stream)) return true;
-        if (key == "/Type") {
-            std::string name;
-            ReadName(S, name);
-            keys.IsXref = name == "/XRef";
-            return true;
+    // A cross-reference stream's own values are given directly.
+    void ReadStreamSectionKey(std::string_view key, const TPdfValue& value,
+                              TStreamSectionKeys& keys) {
+        if (NameEquals(key, "/Type")) {
+            keys.IsXref = value.IsName("/XRef");
+        } else if (NameEquals(key, "/Size")) {
+            keys.Size = IntegerOf(value);
+        } else if (NameEquals(key, "/W")) {
+            keys.Widths = IntegersOf(value);
+        } else if (NameEquals(key, "/Index")) {
+            keys.Index = IntegersOf(value);
+        } else if (NameEquals(key, "/Length")) {
+            keys.Length = value.Integer().value_or(-1);
+        } else {
+            ReadTrailerKey(key, value, keys.Prev);
         }
-        if (key == "/Size") return keys.Size = ReadInteger(S), true;
-        if (key == "/W") return keys.Widths = ReadIntegerArray(S), true;
-        if (key == "/Index") return keys.Index = ReadIntegerArray(S), true;
-        return ReadTrailerKey(key, keys.Prev);
     }
 
     void ReadStreamEntries(const std::string& data, const TStreamSectionKeys& keys) {
@@ -373,65 +380,26 @@ void ReadXrefChain(TPDFAnalyst& analyst, TStream& stream) {
 
 // ---- Stream data -----------------------------------------------------------
 
-namespace {
-
-// The whole value at the stream's position, parsed.
-TPdfValue ReadParsedValue(TStream& stream) {
-    const std::int64_t start = stream.Position();
-    SkipValue(stream);
-    std::string text(static_cast<std::size_t>(stream.Position() - start), '\0');
-    stream.SetPosition(start);
-    stream.ReadBuffer(text.data(), text.size());
-    TPdfParser parser(text);
-    TPdfValue value;
-    if (parser.Next(value) != TPdfParser::TStep::Value) value = TPdfValue::MakeNull();
-    return value;
-}
-
-}  // namespace
-
-bool ReadStreamKey(TStream& stream, const std::string& key, TStreamDictionary& dictionary) {
-    if (key == "/Length") {
-        std::int32_t number = -1;
-        if (ReadReferenceValue(stream, number)) {
-            dictionary.LengthRef = number;
-            return true;
-        }
-        std::string token;
-        ReadTokenSkippingComments(stream, token);
-        std::int32_t value = -1;
-        if (TryTokenToInt(token, value) && value >= 0) dictionary.Length = value;
-        return true;
-    }
-    if (key == "/Filter") {
-        dictionary.Filter = ReadParsedValue(stream);
-        return true;
-    }
-    if (key == "/DecodeParms" || key == "/DP") {
-        dictionary.DecodeParms = ReadParsedValue(stream);
-        return true;
-    }
-    return false;
-}
-
-std::string ReadDecodedStream(TStream& stream, const TStreamDictionary& dictionary,
-                              std::int64_t length, std::int64_t fileSize) {
-    std::string token;
-    ReadTokenSkippingComments(stream, token);
-    if (token != "stream") Damaged();
-    if (stream.ReadByteExact() == '\r' && stream.ReadByte() != '\n') stream.StepBack();
-    const std::int64_t start = stream.Position();
+std::string DecodedStreamData(TStream& stream, const TParsedObject& object, std::int64_t length,
+                              std::int64_t fileSize) {
+    if (!object.HasStream) Damaged();
+    const std::int64_t start = object.DataStart;
     // Without a length the data may run to the end of the file.
     length = StreamDataLength(stream, start, length >= 0 ? length : stream.Size() - start);
     std::string raw(static_cast<std::size_t>(length), '\0');
+    const TPositionGuard guard(stream);
     stream.SetPosition(start);
     stream.ReadBuffer(raw.data(), raw.size());
 
+    const TPdfValue none;
+    const TPdfValue* filter = object.Value.Find("/Filter");
+    const TPdfValue* parameters = object.Value.Find("/DecodeParms");
+    if (parameters == nullptr) parameters = object.Value.Find("/DP");
     const std::vector<TStreamFilter> filters =
-        FilterChain(dictionary.Filter, dictionary.DecodeParms, nullptr);
+        FilterChain(filter ? *filter : none, parameters ? *parameters : none, nullptr);
     if (filters.empty()) return raw;
-    for (const TStreamFilter& filter : filters)
-        if (!IsDecodableFilter(filter.Name)) throw Exception("このファイルは未対応の形式です。");
+    for (const TStreamFilter& one : filters)
+        if (!IsDecodableFilter(one.Name)) throw Exception("このファイルは未対応の形式です。");
     std::optional<std::string> data = DecodeStreamData(raw, filters, InflateLimit(fileSize));
     if (!data) throw EReadError("ストリーム読み込みエラー");
     return std::move(*data);

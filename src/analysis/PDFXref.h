@@ -28,23 +28,13 @@ void ReadXrefChain(TPDFAnalyst& analyst, TStream& stream);
 // found, and the last trailer (or cross-reference stream) that has /Root.
 void RebuildXref(TPDFAnalyst& analyst, TStream& stream);
 
-// What a stream's dictionary says about reading its data.
-struct TStreamDictionary {
-    std::int64_t Length = -1;     // -1: not given directly
-    std::int32_t LengthRef = -1;  // a /Length given by reference
-    TPdfValue Filter;             // /Filter as given: a name, an array, or null
-    TPdfValue DecodeParms;        // /DecodeParms (or /DP) as given
-};
-// Offers a dictionary key to `dictionary` when it is one of those above;
-// true when it read the value.
-bool ReadStreamKey(TStream& stream, const std::string& key, TStreamDictionary& dictionary);
-// The decoded data of the stream whose "stream" keyword is next in `stream`,
-// through the one decoder chain. A filter that is not known (an image
-// codec, say) is refused with the unsupported-format message. `length` is
-// the data's length as given, or -1; where it does not end at "endstream",
-// the data is taken up to "endstream".
-std::string ReadDecodedStream(TStream& stream, const TStreamDictionary& dictionary,
-                              std::int64_t length, std::int64_t fileSize);
+// The decoded data of a stream parsed by ParseAt, through the one decoder
+// chain. A filter that is not known (an image codec, say) is refused with
+// the unsupported-format message. `length` is the data's length as given,
+// or -1; where it does not end at "endstream", the data is taken up to
+// "endstream".
+std::string DecodedStreamData(TStream& stream, const TParsedObject& object, std::int64_t length,
+                              std::int64_t fileSize);
 
 // Decoded object streams. Each is decoded once and kept for the run, so
 // that pages and resources spread over several large streams are not

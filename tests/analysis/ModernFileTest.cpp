@@ -165,10 +165,14 @@ TEST(ModernFile, RefusesOrRebuildsBadStructures) {
         // An image codec is never decoded: the file is refused, not rebuilt.
         {"object-stream-image-filter", ThreePages().Encoding("/Filter/DCTDecode", Deflated).Build(),
          "このファイルは未対応の形式です。"},
-        // A known filter that does not decode the data: a broken object
-        // stream cannot be read; a broken table is rebuilt.
-        {"object-stream-wrong-filter", ThreePages().ObjectStreamKeys("/Filter/LZWDecode").Build(),
-         "ストリーム読み込みエラー"},
+        // A known filter that does not decode the data: a broken table is
+        // rebuilt, but a broken object stream adds nothing, so the objects
+        // packed in it are missing.
+        {"object-stream-wrong-filter", ThreePages().Encoding("/Filter/LZWDecode", Deflated).Build(),
+         "オブジェクトIDが不正です。"},
+        // A key given twice: the first entry is the one read, as everywhere.
+        {"object-stream-filter-given-twice",
+         ThreePages().ObjectStreamKeys("/Filter/LZWDecode").Build(), ""},
         {"xref-stream-wrong-filter", ThreePages().TrailerKeys("/Filter/LZWDecode").Build(), ""},
         {"inflates-too-far",
          ThreePages().Object(7, "(" + std::string(6 * 1024 * 1024, '0') + ")", true).Build(),

@@ -92,25 +92,6 @@ TEST(SkipObjectHeader, StandsOnTheBodyAndSkipsOneComment) {
     EXPECT_EQ(ReadToken(commented), "[");
 }
 
-TEST(SkipDictionary, CountsSingleAngleBrackets) {
-    TMemoryStream stream("<</A<</B<414243>>>/C(>>)>>rest");
-    EXPECT_TRUE(SkipDictionary(stream));
-    EXPECT_EQ(Rest(stream), "rest");
-    TMemoryStream unclosed("<</A 1 endobj ");
-    EXPECT_FALSE(SkipDictionary(unclosed));
-}
-
-TEST(SkipArray, StopsAtTheFirstClosingBracket) {
-    TMemoryStream nested("[1 2] 3 ]rest");
-    EXPECT_TRUE(SkipArray(nested));
-    EXPECT_EQ(Rest(nested), " 3 ]rest");
-    TMemoryStream withDict("1 <</A [2]>> ]x");
-    EXPECT_TRUE(SkipArray(withDict));  // the inner "]" inside the dictionary is skipped with it
-    EXPECT_EQ(Rest(withDict), "x");
-    TMemoryStream unclosed("1 2 endobj ");
-    EXPECT_FALSE(SkipArray(unclosed));
-}
-
 TEST(ParseBox, ReadsFourRoundedNumbers) {
     struct Case {
         std::string text;
