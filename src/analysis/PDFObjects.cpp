@@ -241,24 +241,11 @@ std::unique_ptr<TMemoryStream> TPDFAnalyst::GetObjectStream(std::int32_t n) {
     return memory;
 }
 
+// The integer object n holds; 0 for anything else.
 std::int32_t TPDFAnalyst::ReadIntegerObject(std::int32_t n) {
     if (!HasObjectData(n)) return 0;
-    const TObjectBytes at = LocateObject(n);
-    TStream& stream = *at.Stream;
-    const TPositionGuard guard(stream);
-    stream.SetPosition(at.Start);
-    SkipObjectHeader(stream);
-    std::string token;
-    for (;;) {
-        ReadToken(stream, token);
-        if (token == "%") {
-            SkipLine(stream);
-        } else if (std::int32_t value = 0; TryTokenToInt(token, value)) {
-            return value;
-        } else if (token == "endobj") {
-            return 0;
-        }
-    }
+    const TParsedRef object = ReadParsedObject(n);
+    return object->Found ? object->Value.Integer().value_or(0) : 0;
 }
 
 std::int32_t TPDFAnalyst::ReadIntegerValue(TStream& stream) {

@@ -343,13 +343,15 @@ TEST_F(ObjectAccess, CopiesObjectsIntoMemoryWithATrailingLineFeed) {
     EXPECT_TRUE(analyst_.ReadObjectBytes(12, 10).empty());
 }
 
+// An integer given directly or by reference; a reference to anything but an
+// integer object (object 9 is a dictionary) gives 0.
 TEST_F(ObjectAccess, ResolvesIntegerValues) {
     struct Case {
         const char* text;
         std::int32_t value;
     };
     const Case cases[] = {{"7 0 R", 42},   {"612 /Type /Page", 612}, {"/Name", 0},   {"99 0 R", 0},
-                          {"5 0 R", 1234}, {"10 0 R", 17},           {"12 0 R", 0},  {"9 0 R", 1},
+                          {"5 0 R", 1234}, {"10 0 R", 17},           {"12 0 R", 0},  {"9 0 R", 0},
                           {"7", 7},        {"-3 1 R", -3},           {"07 0 R", 42}, {"7 00 R", 42},
                           {"7\n0\nR", 42}, {"7 0 %c\nR", 42}};
     for (const Case& c : cases) {
