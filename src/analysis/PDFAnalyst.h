@@ -233,7 +233,7 @@ class TPDFAnalyst : public TPersistent {
     void CheckFirstPage();
     void CollectPages(std::int32_t root, TStringList& list);
     bool ScanPageNode(std::int32_t n, TStringList& kids);
-    TParsedRef ReadTreeObject(std::int32_t n);
+    TParsedObject ReadTreeObject(std::int32_t n);
     void ReadKids(const TParsedObject& node, const TPdfValue& value, std::int32_t number,
                   TStringList& kids);
     std::int32_t HoldDirectPage(std::int32_t node, std::int64_t at, std::string text);

@@ -241,11 +241,34 @@ std::unique_ptr<TMemoryStream> TPDFAnalyst::GetObjectStream(std::int32_t n) {
     return memory;
 }
 
-// The integer object n holds; 0 for anything else.
+// The integer object n holds; 0 for anything else. Lengths of streams are
+// asked for once per stream: a short read parsed on the spot serves, without
+// a place in the cache of parsed objects that pages and resources need.
 std::int32_t TPDFAnalyst::ReadIntegerObject(std::int32_t n) {
     if (!HasObjectData(n)) return 0;
-    const TParsedRef object = ReadParsedObject(n);
-    return object->Found ? object->Value.Integer().value_or(0) : 0;
+    if (const TParsedRef cached = CachedParsedObject(n))
+        return cached->Found ? cached->Value.Integer().value_or(0) : 0;
+    constexpr std::int64_t kWindow = 64;
+    const TObjectBytes at = LocateObject(n);
+    TStream& stream = *at.Stream;
+    const TPositionGuard guard(stream);
+    const std::int64_t available = stream.Size() - at.Start;
+    std::string text(static_cast<std::size_t>(std::clamp<std::int64_t>(available, 0, kWindow)),
+                     '\0');
+    stream.SetPosition(at.Start);
+    stream.ReadBuffer(text.data(), text.size());
+    // "n g obj" and the value: a word that ends before the window does.
+    TPdfTokenizer tokens(text);
+    std::string_view token;
+    for (int i = 0; i < 3; ++i) tokens.Next(token);
+    const bool header = token == "obj";
+    if (header && tokens.Next(token) == TPdfToken::Word &&
+        (tokens.Position() < text.size() || available <= kWindow)) {
+        std::int32_t value = 0;
+        return TryTokenToInt(token, value) ? value : 0;
+    }
+    const TParsedObject whole = ParseAt(stream, at.Start);
+    return whole.Found ? whole.Value.Integer().value_or(0) : 0;
 }
 
 std::int32_t TPDFAnalyst::ReadIntegerValue(TStream& stream) {

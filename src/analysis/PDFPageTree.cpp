@@ -20,10 +20,12 @@ void TPDFAnalyst::TestObjectNumber(std::int32_t n, TObjectBytes& at) {
 }
 
 // Object n of the page tree parsed, once its header is found to be n's.
-TParsedRef TPDFAnalyst::ReadTreeObject(std::int32_t n) {
+// Each node is read once per load: it does not go into the cache of parsed
+// objects, which the writer's pages and resources use.
+TParsedObject TPDFAnalyst::ReadTreeObject(std::int32_t n) {
     TObjectBytes at;
     TestObjectNumber(n, at);
-    return ReadParsedObject(n);
+    return ParseObject(n);
 }
 
 namespace {
@@ -41,8 +43,8 @@ void ForEachEntry(const TParsedObject& object, Visit visit) {
 }  // namespace
 
 void TPDFAnalyst::ReadCatalog() {
-    const TParsedRef catalog = ReadTreeObject(RootID_);
-    ForEachEntry(*catalog, [&](std::string_view key, const TPdfValue& value) {
+    const TParsedObject catalog = ReadTreeObject(RootID_);
+    ForEachEntry(catalog, [&](std::string_view key, const TPdfValue& value) {
         if (NameEquals(key, "/Pages") && value.IsReference()) FirstPagesID_ = value.Number;
     });
 }
@@ -51,8 +53,8 @@ void TPDFAnalyst::ReadCatalog() {
 // /Count is kept only for comparison: a tree whose walk misses or adds
 // leaves must not make an index name another page than the one shown.
 void TPDFAnalyst::ReadPageCount() {
-    const TParsedRef root = ReadTreeObject(FirstPagesID_);
-    ForEachEntry(*root, [&](std::string_view key, const TPdfValue& value) {
+    const TParsedObject root = ReadTreeObject(FirstPagesID_);
+    ForEachEntry(root, [&](std::string_view key, const TPdfValue& value) {
         if (!NameEquals(key, "/Count")) return;
         if (value.IsReference())
             DeclaredPageCount_ = IsValidNumber(value.Number) ? ReadIntegerObject(value.Number) : 0;
@@ -69,19 +71,18 @@ void TPDFAnalyst::ReadPageCount() {
 // node with /Kids is an inner node whatever its /Type says). A stream is
 // never a page.
 bool TPDFAnalyst::ScanPageNode(std::int32_t n, TStringList& kids) {
-    const TParsedRef node = ReadTreeObject(n);
+    const TParsedObject node = ReadTreeObject(n);
     std::string type;
     bool hasKids = false;
-    ForEachEntry(*node, [&](std::string_view key, const TPdfValue& value) {
+    ForEachEntry(node, [&](std::string_view key, const TPdfValue& value) {
         if (NameEquals(key, "/Type")) {
-            type =
-                value.Is(TPdfKind::Name) ? DecodeName(value.Text) : std::string(node->Raw(value));
+            type = value.Is(TPdfKind::Name) ? DecodeName(value.Text) : std::string(node.Raw(value));
         } else if (NameEquals(key, "/Kids")) {
             hasKids = true;
-            ReadKids(*node, value, n, kids);
+            ReadKids(node, value, n, kids);
         }
     });
-    return !hasKids && (type == "/Page" || type.empty()) && !node->HasStream;
+    return !hasKids && (type == "/Page" || type.empty()) && !node.HasStream;
 }
 
 // The kids of node `node`: references, and pages written as direct
