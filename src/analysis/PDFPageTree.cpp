@@ -23,9 +23,19 @@ void TPDFAnalyst::TestObjectNumber(std::int32_t n, TObjectBytes& at) {
 // Each node is read once per load: it does not go into the cache of parsed
 // objects, which the writer's pages and resources use.
 TParsedObject TPDFAnalyst::ReadTreeObject(std::int32_t n) {
-    TObjectBytes at;
-    TestObjectNumber(n, at);
-    return ParseObject(n);
+    if (!HasObjectData(n)) throw Exception("オブジェクトIDが不正です。");
+    TParsedObject object = ParseObject(n);
+    if (!object.Found) {
+        TObjectBytes at;
+        TestObjectNumber(n, at);
+        return object;
+    }
+    TPdfTokenizer tokens(object.Text);
+    std::string_view number;
+    std::int32_t value = -1;
+    if (tokens.Next(number) != TPdfToken::Word || !TryTokenToInt(number, value) || value != n)
+        throw Exception("オブジェクトIDが不正です。");
+    return object;
 }
 
 namespace {
