@@ -100,7 +100,12 @@ TParsedRef TPDFAnalyst::CachedParsedObject(std::int32_t n) const {
     return known == ParsedObjects_.end() ? nullptr : known->second;
 }
 
+// Everything learnt from the objects of the table in force: a new table
+// (a load or a rebuild) makes it void.
 void TPDFAnalyst::ForgetParsedObjects() {
+    MediaBoxTexts_.clear();
+    Held_.clear();
+    HeldAt_.clear();
     ParsedObjects_.clear();
     EndStreamSearches_.clear();
     ObjectStarts_.reset();

@@ -53,10 +53,7 @@ void TPDFAnalyst::ResetLoadState() {
     XrefOffsets_.clear();
     Pages_.clear();
     Pages_.shrink_to_fit();
-    MediaBoxTexts_.clear();
-    Held_.clear();
     ForgetParsedObjects();
-    HeldAt_.clear();
 }
 
 void TPDFAnalyst::Fail(const std::string& message) {
@@ -182,10 +179,7 @@ void TPDFAnalyst::Rebuild(TStream& stream) {
     Encrypted_ = false;
     Repaired_ = true;
     Rebuilt_ = true;
-    MediaBoxTexts_.clear();
-    Held_.clear();
     ForgetParsedObjects();
-    HeldAt_.clear();
     RebuildXref(*this, stream);
 }
 

@@ -236,7 +236,7 @@ class TPDFAnalyst : public TPersistent {
     TParsedObject ReadTreeObject(std::int32_t n);
     void ReadKids(const TParsedObject& node, const TPdfValue& value, std::int32_t number,
                   TStringList& kids);
-    std::int32_t HoldDirectPage(std::int32_t node, std::int64_t at, std::string text);
+    std::int32_t HoldDirectPage(std::int32_t node, const TPdfValue& page, std::string_view written);
     void TestObjectNumber(std::int32_t n, TObjectBytes& at);
     void SkipStreamData(TStream& stream, std::int32_t length);
     void ForgetParsedObjects();

@@ -113,8 +113,7 @@ void TPDFAnalyst::ReadKids(const TParsedObject& node, const TPdfValue& value, st
     }
     for (const TPdfValue& item : value.Items) {
         if (item.IsDictionary())
-            kids.push_back(
-                std::to_string(HoldDirectPage(number, item.Start, std::string(node.Raw(item)))));
+            kids.push_back(std::to_string(HoldDirectPage(number, item, node.Raw(item))));
         else
             addReference(item);
     }
@@ -169,17 +168,15 @@ void TPDFAnalyst::CollectPages(std::int32_t root, TStringList& list) {
     }
 }
 
-// Gives the direct dictionary at `at` in node `node` a number past the
-// table's, once. Without a /Parent of its own it is given the node, so
-// that it inherits as a page given by reference does.
-std::int32_t TPDFAnalyst::HoldDirectPage(std::int32_t node, std::int64_t at, std::string text) {
-    const auto known = HeldAt_.find({node, at});
+// Gives the direct dictionary `page` (written as `text`) in node `node` a
+// number past the table's, once. Without a /Parent of its own it is given
+// the node, so that it inherits as a page given by reference does.
+std::int32_t TPDFAnalyst::HoldDirectPage(std::int32_t node, const TPdfValue& page,
+                                         std::string_view written) {
+    const auto known = HeldAt_.find({node, page.Start});
     if (known != HeldAt_.end()) return known->second;
-    TPdfParser parser(text);
-    TPdfValue value;
-    if (parser.Next(value) == TPdfParser::TStep::Value && value.IsDictionary() &&
-        value.Find("/Parent") == nullptr)
-        text.insert(2, "/Parent " + std::to_string(node) + " 0 R");
+    std::string text(written);
+    if (page.Find("/Parent") == nullptr) text.insert(2, "/Parent " + std::to_string(node) + " 0 R");
     const std::int32_t n = std::max(ObjectCount(), 1);
     auto held = std::make_shared<TMemoryStream>();
     held->WriteText(std::to_string(n) + " 0 obj\n" + text + "\nendobj\n");
@@ -189,7 +186,7 @@ std::int32_t TPDFAnalyst::HoldDirectPage(std::int32_t node, std::int64_t at, std
     entry.Value = static_cast<std::int64_t>(Held_.size());
     Held_.push_back(std::move(held));
     Table_.Set(n, entry);
-    HeldAt_.emplace(std::make_pair(node, at), n);
+    HeldAt_.emplace(std::make_pair(node, std::int64_t{page.Start}), n);
     return n;
 }
 

@@ -3,6 +3,7 @@
 #include "analysis/StreamFilters.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "analysis/Flate.h"
 #include "platform/Errors.h"
@@ -151,23 +152,51 @@ std::optional<std::string> DecodeLzw(std::string_view data, bool earlyChange, st
     return out;
 }
 
+enum class TFilterKind { Flate, Lzw, AsciiHex, Ascii85, RunLength, Unknown };
+
+// The filters known here, by their names and abbreviations.
+TFilterKind KindOf(std::string_view written) {
+    static constexpr std::pair<std::string_view, TFilterKind> kKnown[] = {
+        {"/FlateDecode", TFilterKind::Flate},
+        {"/Fl", TFilterKind::Flate},
+        {"/LZWDecode", TFilterKind::Lzw},
+        {"/LZW", TFilterKind::Lzw},
+        {"/ASCIIHexDecode", TFilterKind::AsciiHex},
+        {"/AHx", TFilterKind::AsciiHex},
+        {"/ASCII85Decode", TFilterKind::Ascii85},
+        {"/A85", TFilterKind::Ascii85},
+        {"/RunLengthDecode", TFilterKind::RunLength},
+        {"/RL", TFilterKind::RunLength}};
+    const std::string name = DecodeName(written);
+    for (const auto& [known, kind] : kKnown)
+        if (name == known) return kind;
+    return TFilterKind::Unknown;
+}
+
 std::optional<std::string> DecodeOne(std::string data, const TStreamFilter& filter,
                                      std::size_t limit) {
-    const std::string name = DecodeName(filter.Name);
-    if (name == "/FlateDecode" || name == "/Fl") {
-        bool complete = false;
-        std::string inflated = InflateBounded(data, limit, &complete);
-        if (!complete) return std::nullopt;  // what follows the cut is unknown
-        return UndoPredictor(std::move(inflated), filter.Parameters);
+    switch (KindOf(filter.Name)) {
+        case TFilterKind::Flate: {
+            bool complete = false;
+            std::string inflated = InflateBounded(data, limit, &complete);
+            if (!complete) return std::nullopt;  // what follows the cut is unknown
+            return UndoPredictor(std::move(inflated), filter.Parameters);
+        }
+        case TFilterKind::Lzw: {
+            auto decoded =
+                DecodeLzw(data, Parameter(filter.Parameters, "/EarlyChange", 1) != 0, limit);
+            if (!decoded) return std::nullopt;
+            return UndoPredictor(std::move(*decoded), filter.Parameters);
+        }
+        case TFilterKind::AsciiHex:
+            return DecodeAsciiHex(data);
+        case TFilterKind::Ascii85:
+            return DecodeAscii85(data);
+        case TFilterKind::RunLength:
+            return DecodeRunLength(data, limit);
+        case TFilterKind::Unknown:
+            break;
     }
-    if (name == "/LZWDecode" || name == "/LZW") {
-        auto decoded = DecodeLzw(data, Parameter(filter.Parameters, "/EarlyChange", 1) != 0, limit);
-        if (!decoded) return std::nullopt;
-        return UndoPredictor(std::move(*decoded), filter.Parameters);
-    }
-    if (name == "/ASCIIHexDecode" || name == "/AHx") return DecodeAsciiHex(data);
-    if (name == "/ASCII85Decode" || name == "/A85") return DecodeAscii85(data);
-    if (name == "/RunLengthDecode" || name == "/RL") return DecodeRunLength(data, limit);
     return std::nullopt;
 }
 
@@ -190,12 +219,7 @@ std::optional<std::string> DecodeStreamData(std::string_view data,
 }
 
 bool IsDecodableFilter(std::string_view name) {
-    const std::string decoded = DecodeName(name);
-    for (const std::string_view known :
-         {"/FlateDecode", "/Fl", "/LZWDecode", "/LZW", "/ASCIIHexDecode", "/AHx", "/ASCII85Decode",
-          "/A85", "/RunLengthDecode", "/RL"})
-        if (decoded == known) return true;
-    return false;
+    return KindOf(name) != TFilterKind::Unknown;
 }
 
 std::vector<TStreamFilter> FilterChain(const TPdfValue& filter, const TPdfValue& parameters,

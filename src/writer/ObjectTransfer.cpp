@@ -28,8 +28,8 @@ namespace {
 constexpr std::int64_t kBlockCopyThreshold = 64 * 1024;
 
 constexpr std::string_view kEndStream = "endstream";
-// How much of an object cut off by the end of the file is parsed to tell
-// what is left of it.
+// How much may follow the value of an object cut off by the end of the file
+// for the value to be written as a whole one.
 constexpr std::int64_t kCutOffWindow = 1024 * 1024;
 // Appended to a page value so that its scan and copy end like an object's.
 constexpr std::string_view kValueEnd = "\nendobj\n";
@@ -532,20 +532,19 @@ TExcisorRun::TCutOff TExcisorRun::CutOffOf(const TObjectBytes& at) {
     if (at.Stream != &Source) return TCutOff::None;
     if (!LastEndobj) LastEndobj = FindLastText(Source, "endobj", 0, Source.Size());
     if (at.Start < *LastEndobj) return TCutOff::None;
+    const TParsedObject object = ParseAt(Source, at.Start);
+    if (!object.Found) return TCutOff::Unreadable;
+    if (object.HasStream) return TCutOff::Stream;
+    // A whole value counts only when nothing but white space follows it.
+    const std::int64_t valueEnd = at.Start + static_cast<std::int64_t>(object.Text.size());
+    const std::int64_t rest = Source.Size() - valueEnd;
+    if (rest > kCutOffWindow) return TCutOff::Unreadable;
     const TPositionGuard guard(Source);
-    const std::int64_t rest = Source.Size() - at.Start;
-    std::string text(static_cast<std::size_t>(std::min(rest, kCutOffWindow)), '\0');
-    Source.SetPosition(at.Start);
+    std::string text(static_cast<std::size_t>(rest), '\0');
+    Source.SetPosition(valueEnd);
     Source.ReadBuffer(text.data(), text.size());
-    TPdfParser parser(text);
-    TPdfValue value;
-    if (!parser.SkipObjectHeader() || parser.Next(value) != TPdfParser::TStep::Value ||
-        parser.Truncated())
-        return TCutOff::Unreadable;
-    const TPdfParser::TStep next = parser.Next(value);
-    if (next == TPdfParser::TStep::End && rest <= kCutOffWindow) return TCutOff::Value;
-    if (next == TPdfParser::TStep::Keyword && value.Text == "stream") return TCutOff::Stream;
-    return TCutOff::Unreadable;
+    std::string_view token;
+    return TPdfTokenizer(text).Next(token) == TPdfToken::End ? TCutOff::Value : TCutOff::Unreadable;
 }
 
 // The length of the stream data that follows, in the object being read,

@@ -44,29 +44,15 @@ std::optional<std::string> TExcisorRun::StreamBytes(const TSourceObject& object)
 std::optional<std::string> TExcisorRun::DecodedStream(const TSourceObject& object) {
     const auto data = StreamBytes(object);
     if (!data) return std::nullopt;
-    TObjectRef filterHolder, parametersHolder;
-    const TPdfValue* filter = Resolve(object.Value.Find("/Filter"), filterHolder);
-    const TPdfValue* parameters = Resolve(object.Value.Find("/DecodeParms"), parametersHolder);
-    std::vector<TStreamFilter> filters;
-    auto addFilter = [&](const TPdfValue* name, const TPdfValue* given) {
-        TStreamFilter one;
-        one.Name = name != nullptr && name->Is(TPdfKind::Name) ? name->Text : std::string("?");
-        TObjectRef holder;
-        const TPdfValue* resolved = Resolve(given, holder);
-        if (resolved != nullptr && resolved->IsDictionary()) one.Parameters = *resolved;
-        filters.push_back(std::move(one));
-    };
-    if (filter != nullptr && filter->IsArray()) {
-        for (std::size_t i = 0; i < filter->Items.size(); ++i) {
-            const TPdfValue* given =
-                parameters != nullptr && parameters->IsArray() && i < parameters->Items.size()
-                    ? &parameters->Items[i]
-                    : nullptr;
-            addFilter(&filter->Items[i], given);
-        }
-    } else if (filter != nullptr && !filter->Is(TPdfKind::Null)) {
-        addFilter(filter, parameters);
-    }
+    // Every value of the chain may be given by reference.
+    std::vector<TObjectRef> holders;
+    auto resolve = [&](const TPdfValue* value) { return Resolve(value, holders.emplace_back()); };
+    const TPdfValue none;
+    const TPdfValue* filter = resolve(object.Value.Find("/Filter"));
+    const TPdfValue* parameters = resolve(object.Value.Find("/DecodeParms"));
+    const std::vector<TStreamFilter> filters =
+        FilterChain(filter != nullptr ? *filter : none, parameters != nullptr ? *parameters : none,
+                    [&](const TPdfValue& given) { return resolve(&given); });
     if (filters.empty()) return data;
     return DecodeStreamData(*data, filters, ReadLimits().MaxContentBytes);
 }
