@@ -178,6 +178,15 @@ class TPDFAnalyst : public TPersistent {
     // not run into the next object the table knows of. Searches for
     // "endstream" are remembered, so that no byte is searched twice.
     std::int64_t SourceDataLength(std::int64_t dataStart, std::int64_t declared);
+    // After a "stream" keyword: steps over its line end (CR LF, LF, or CR
+    // alone) and the data, as long as the one rule for stream data says, so
+    // that a wrong length never makes binary data pass for tokens. Returns
+    // where the data starts.
+    std::int64_t SkipStreamData(TStream& stream, std::int32_t length);
+    // The tokens that scans of object text step over alike: comments,
+    // literal strings, and stream data by the /Length read before it
+    // (`length`). True when `token` was one of them.
+    bool StepOverToken(TStream& stream, const std::string& token, std::int32_t& length);
     std::int32_t ReadIntegerValue(TStream& stream);
 
     // Catalog and page tree.
@@ -238,11 +247,9 @@ class TPDFAnalyst : public TPersistent {
                   TStringList& kids);
     std::int32_t HoldDirectPage(std::int32_t node, const TPdfValue& page, std::string_view written);
     void TestObjectNumber(std::int32_t n, TObjectBytes& at);
-    void SkipStreamData(TStream& stream, std::int32_t length);
     void ForgetParsedObjects();
     std::int64_t NextObjectStart(std::int64_t position);
     std::int64_t FindEndStream(std::int64_t from);
-    bool StepOverToken(TStream& stream, const std::string& token, std::int32_t& length);
 
     std::unique_ptr<TStream> Stream_;
     TXrefTable Table_;

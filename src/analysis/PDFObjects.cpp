@@ -129,12 +129,9 @@ std::shared_ptr<const TObjectStreamCache::TObjects> ReadObjectStream(TPDFAnalyst
     } catch (const ETableDamaged&) {
         throw Exception(kBadObjectStream);
     }
-    struct {
-        std::int64_t Count, First;
-    } keys{integer("/N"), integer("/First")};
     auto objects = std::make_shared<TObjectStreamCache::TObjects>();
-    objects->First = keys.First;
-    ReadObjectStreamHeader(*objects, data, keys.Count);
+    objects->First = integer("/First");
+    ReadObjectStreamHeader(*objects, data, integer("/N"));
     WrapObjects(*objects, data);
     for (std::size_t i = 0; i < objects->Entries.size(); ++i)
         objects->ByNumber_.emplace_back(objects->Entries[i].first, static_cast<std::int32_t>(i));
@@ -188,17 +185,20 @@ std::vector<std::uint8_t> TPDFAnalyst::ReadObjectBytes(std::int32_t n, std::int6
     return buffer;
 }
 
-// Steps over a stream keyword's line end and the stream's data, as long as
-// the one rule for stream data says. A scan never moves backwards.
-void TPDFAnalyst::SkipStreamData(TStream& stream, std::int32_t length) {
-    if (stream.ReadByteExact() == '\r' && stream.ReadByte() != '\n') stream.StepBack();
-    const std::int64_t start = stream.Position();
-    stream.SetPosition(start + StreamDataLength(stream, start, length));
+std::int64_t TPDFAnalyst::SkipStreamData(TStream& stream, std::int32_t length) {
+    const int lineEnd = stream.ReadByteExact();
+    if (lineEnd == '\r') {
+        if (stream.ReadByte() != '\n') stream.StepBack();
+    } else if (lineEnd != '\n') {
+        stream.StepBack();
+    }
+    const std::int64_t dataStart = stream.Position();
+    stream.SetPosition(dataStart + (&stream == Stream_.get()
+                                        ? SourceDataLength(dataStart, length)
+                                        : StreamDataLength(stream, dataStart, length)));
+    return dataStart;
 }
 
-// The tokens that object scans step over alike: comments, literal strings and
-// stream data, skipped by the /Length read before it. True when `token` was
-// one of them.
 bool TPDFAnalyst::StepOverToken(TStream& stream, const std::string& token, std::int32_t& length) {
     if (token == "%") {
         SkipLine(stream);

@@ -66,10 +66,8 @@ void TPDFAnalyst::ReadPageCount() {
     const TParsedObject root = ReadTreeObject(FirstPagesID_);
     ForEachEntry(root, [&](std::string_view key, const TPdfValue& value) {
         if (!NameEquals(key, "/Count")) return;
-        if (value.IsReference())
-            DeclaredPageCount_ = IsValidNumber(value.Number) ? ReadIntegerObject(value.Number) : 0;
-        else
-            DeclaredPageCount_ = value.Integer().value_or(0);
+        DeclaredPageCount_ =
+            value.IsReference() ? ReadIntegerObject(value.Number) : value.Integer().value_or(0);
     });
     Pages_.clear();
     CollectPages(FirstPagesID_, Pages_);

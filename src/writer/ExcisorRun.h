@@ -250,8 +250,6 @@ class TExcisorRun {
     TReferenceTest ReadReferenceTail(TStream& stream);
     void ScanText(TStream& stream, std::vector<std::int32_t>& candidates, bool quiet);
     void CopyText(TStream& stream, TCopyEnd end);
-    bool StepOverStringOrStream(TStream& stream, std::int32_t& length);
-    std::int64_t SkipStreamData(TStream& stream, std::int32_t length);
     void CopyThrough(TStream& stream, std::int64_t from, std::int64_t to);
     void WriteReference(std::int32_t n);
     void WriteNumberLine(std::int64_t value, std::string_view tail);

@@ -296,7 +296,7 @@ void TExcisorRun::ScanText(TStream& stream, std::vector<std::int32_t>& candidate
             } else {
                 keys.Step(stream, Token);
             }
-            if (!StepOverStringOrStream(stream, length) && Token == "endobj"sv) return;
+            if (!Analyst.StepOverToken(stream, Token, length) && Token == "endobj"sv) return;
         }
     } catch (const EReadError&) {
         if (!quiet) throw;
@@ -392,7 +392,7 @@ void TExcisorRun::CopyText(TStream& stream, TCopyEnd end) {
             if (close >= pending && DictionaryEndsAt(stream, close)) {
                 const std::int64_t keyword = stream.Position();
                 // Data the end of the file cut into runs to that end.
-                const std::int64_t dataStart = SkipStreamData(
+                const std::int64_t dataStart = Analyst.SkipStreamData(
                     stream, CopyingCutOff ? std::numeric_limits<std::int32_t>::max() : length);
                 length = static_cast<std::int32_t>(stream.Position() - dataStart);
                 stream.SetPosition(keyword);
@@ -402,42 +402,10 @@ void TExcisorRun::CopyText(TStream& stream, TCopyEnd end) {
                 pending = close;
             }
         }
-        if (!StepOverStringOrStream(stream, length) && Token == "endobj"sv) return finish();
+        if (!Analyst.StepOverToken(stream, Token, length) && Token == "endobj"sv) return finish();
         mark = stream.Position();
         lastRegular = Token != "("sv && IsRegularByte(static_cast<unsigned char>(Token.back()));
     }
-}
-
-// Steps over what follows the current token when it opens a literal string
-// or stream data (by the /Length read before it); true when it did.
-bool TExcisorRun::StepOverStringOrStream(TStream& stream, std::int32_t& length) {
-    if (Token == "("sv) {
-        SkipString(stream);
-    } else if (Token == "/Length"sv) {
-        length = Analyst.ReadIntegerValue(stream);
-    } else if (Token == "stream"sv) {
-        SkipStreamData(stream, length);
-    } else {
-        return false;
-    }
-    return true;
-}
-
-// Steps over a stream keyword's line end (CR LF, LF, or CR alone) and the
-// stream data, whose length StreamDataLength decides: a wrong length must
-// not make binary data pass for tokens. Returns where the data starts.
-std::int64_t TExcisorRun::SkipStreamData(TStream& stream, std::int32_t length) {
-    const int lineEnd = stream.ReadByteExact();
-    if (lineEnd == '\r') {
-        if (stream.ReadByte() != '\n') stream.StepBack();
-    } else if (lineEnd != '\n') {
-        stream.StepBack();
-    }
-    const std::int64_t dataStart = stream.Position();
-    stream.SetPosition(dataStart + (&stream == &Source
-                                        ? Analyst.SourceDataLength(dataStart, length)
-                                        : StreamDataLength(stream, dataStart, length)));
-    return dataStart;
 }
 
 // Writes the source bytes from..to unchanged; the stream's position is kept.
@@ -561,7 +529,7 @@ std::int64_t TExcisorRun::MismatchedStreamLength(TStream& stream, std::int32_t d
                 SkipValue(stream, token);
                 continue;
             }
-            const std::int64_t dataStart = SkipStreamData(stream, declared);
+            const std::int64_t dataStart = Analyst.SkipStreamData(stream, declared);
             const std::int64_t real = stream.Position() - dataStart;
             return real == declared || real < 0 ? -1 : real;
         }
