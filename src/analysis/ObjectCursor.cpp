@@ -25,7 +25,8 @@ std::size_t SkipStreamLineEnd(std::string_view text, std::size_t at) {
 // Reads a growing stretch from `offset` until the value there (after an
 // object header when one stands there), and the "stream" keyword after a
 // dictionary, are complete.
-TParsedObject ParseAt(TStream& stream, std::int64_t offset) {
+TParsedObject ParseAt(TStream& stream, std::int64_t offset,
+                      std::span<const std::string_view> keys) {
     TParsedObject object;
     const TPositionGuard guard(stream);
     const std::int64_t available = std::min(stream.Size() - offset, ReadLimits().MaxObjectText);
@@ -37,6 +38,7 @@ TParsedObject ParseAt(TStream& stream, std::int64_t offset) {
         stream.SetPosition(offset);
         stream.ReadBuffer(object.Text.data(), chunk);
         TPdfParser parser(object.Text);
+        parser.ReadOnlyKeys(keys);
         parser.SkipObjectHeader();
         const TPdfParser::TStep step = parser.Next(object.Value);
         TPdfValue next;
@@ -56,21 +58,25 @@ TParsedObject ParseAt(TStream& stream, std::int64_t offset) {
         if (step != TPdfParser::TStep::Value || parser.TooDeep() || parser.Truncated())
             return TParsedObject{};
         object.Found = true;
+        std::size_t textEnd = valueEnd;
         if (after == TPdfParser::TStep::Keyword && next.Text == "stream" &&
             object.Value.IsDictionary()) {
             object.HasStream = true;
-            object.DataStart = offset + static_cast<std::int64_t>(
-                                            SkipStreamLineEnd(object.Text, parser.Position()));
+            textEnd = SkipStreamLineEnd(object.Text, parser.Position());
+            object.DataStart = offset + static_cast<std::int64_t>(textEnd);
+        } else if (after == TPdfParser::TStep::Keyword && next.Text == "endobj") {
+            object.Closed = true;
+            textEnd = parser.Position();
         }
-        object.Text.resize(valueEnd);
+        object.Text.resize(textEnd);
         return object;
     }
 }
 
-TParsedObject TPDFAnalyst::ParseObject(std::int32_t n) {
+TParsedObject TPDFAnalyst::ParseObject(std::int32_t n, std::span<const std::string_view> keys) {
     const TObjectBytes at = LocateObject(n);
     if (!at) return TParsedObject{};
-    TParsedObject object = ParseAt(*at.Stream, at.Start);
+    TParsedObject object = ParseAt(*at.Stream, at.Start, keys);
     // Only objects standing in the file have stream data of their own.
     object.HasStream = object.HasStream && at.Stream == Stream_.get();
     if (object.HasStream)

@@ -117,13 +117,19 @@ struct TParsedObject;
 // The value at `offset` in `stream` parsed (after an object header when one
 // stands there), with where the data of a stream after it starts; its
 // DataLength is left to the caller. Not Found when no whole value is there.
-TParsedObject ParseAt(TStream& stream, std::int64_t offset);
+// With `keys`, a dictionary there is given only those keys (see
+// TPdfParser::ReadOnlyKeys).
+TParsedObject ParseAt(TStream& stream, std::int64_t offset,
+                      std::span<const std::string_view> keys = {});
 
 // One source object parsed: its value and, for a stream in the file, where
 // its data lies.
 struct TParsedObject {
     bool Found = false;
-    std::string Text;  // from the object's header on, through its value
+    // From the object's header on, through its value and the keyword that
+    // closes it: "endobj", or "stream" with its line end.
+    std::string Text;
+    bool Closed = false;  // "endobj" follows the value
     TPdfValue Value;
     bool HasStream = false;
     std::int64_t DataStart = 0;
@@ -167,7 +173,7 @@ class TPDFAnalyst : public TPersistent {
     TParsedRef ReadParsedObject(std::int32_t n);
     // Object n parsed afresh, for a caller that changes or holds it alone;
     // raises for an object stream that cannot be read.
-    TParsedObject ParseObject(std::int32_t n);
+    TParsedObject ParseObject(std::int32_t n, std::span<const std::string_view> keys = {});
     // Object n's parse when it is in the cache; null otherwise.
     TParsedRef CachedParsedObject(std::int32_t n) const;
     // A stream dictionary's /Length as given, a reference read through
@@ -242,7 +248,7 @@ class TPDFAnalyst : public TPersistent {
     void CheckFirstPage();
     void CollectPages(std::int32_t root, TStringList& list);
     bool ScanPageNode(std::int32_t n, TStringList& kids);
-    TParsedObject ReadTreeObject(std::int32_t n);
+    TParsedObject ReadTreeObject(std::int32_t n, std::span<const std::string_view> keys);
     void ReadKids(const TParsedObject& node, const TPdfValue& value, std::int32_t number,
                   TStringList& kids);
     std::int32_t HoldDirectPage(std::int32_t node, const TPdfValue& page, std::string_view written);

@@ -266,18 +266,24 @@ std::size_t LiteralStringEnd(std::string_view text, std::size_t afterOpen) {
 
 // ---- TPdfTokenizer ---------------------------------------------------------
 
+// The scans below run on locals: through the members, every step would
+// reload the text's bounds.
 bool TPdfTokenizer::SkipSpaceAndComments() {
-    while (Position_ < Text_.size()) {
-        const auto c = static_cast<unsigned char>(Text_[Position_]);
+    const std::size_t size = Text_.size();
+    const char* const data = Text_.data();
+    std::size_t at = Position_;
+    while (at < size) {
+        const auto c = static_cast<unsigned char>(data[at]);
         if (kPdfSpace[c]) {
-            ++Position_;
+            ++at;
         } else if (c == '%') {
-            while (Position_ < Text_.size() && Text_[Position_] != '\n' && Text_[Position_] != '\r')
-                ++Position_;
+            while (at < size && data[at] != '\n' && data[at] != '\r') ++at;
         } else {
+            Position_ = at;
             return true;
         }
     }
+    Position_ = at;
     return false;
 }
 
@@ -293,8 +299,11 @@ TPdfToken TPdfTokenizer::Next(std::string_view& text) {
         return Position_ < Text_.size() && Text_[Position_] == expected;
     };
     auto toBreak = [this] {
-        while (Position_ < Text_.size() && !kPdfBreak[static_cast<unsigned char>(Text_[Position_])])
-            ++Position_;
+        const std::size_t size = Text_.size();
+        const char* const data = Text_.data();
+        std::size_t at = Position_;
+        while (at < size && !kPdfBreak[static_cast<unsigned char>(data[at])]) ++at;
+        Position_ = at;
     };
     switch (c) {
         case '/':
@@ -368,8 +377,17 @@ void TPdfTokenizer::SkipNested() {
 // ---- TPdfParser ------------------------------------------------------------
 
 TPdfParser::TToken TPdfParser::ReadToken(std::string_view& text) {
+    for (const TReadToken& recent : Recent_) {
+        if (recent.Start != Position_) continue;
+        text = recent.Text;
+        Position_ = recent.End;
+        if (recent.Truncated) Truncated_ = true;
+        return recent.Token;
+    }
     TPdfTokenizer tokens(Text_, Position_);
     const TToken token = tokens.Next(text);
+    Newest_ ^= 1;
+    Recent_[Newest_] = TReadToken{Position_, tokens.Position(), token, text, tokens.Truncated()};
     Position_ = tokens.Position();
     if (tokens.Truncated()) Truncated_ = true;
     return token;
@@ -461,6 +479,12 @@ bool TPdfParser::ReadReferenceTail(std::string_view number, TPdfValue& value) {
     return false;
 }
 
+bool TPdfParser::Wanted(std::string_view key) const {
+    if (Wanted_.empty()) return true;
+    return std::any_of(Wanted_.begin(), Wanted_.end(),
+                       [key](std::string_view wanted) { return NameEquals(key, wanted); });
+}
+
 // Items are read in place, at the end of the list, and dropped again when
 // the text shows no item there.
 void TPdfParser::ReadArray(TPdfValue& value, int depth) {
@@ -518,6 +542,20 @@ void TPdfParser::ReadDictionary(TPdfValue& value, int depth) {
         if (valueToken == TToken::End) {
             Truncated_ = true;
             return;
+        }
+        if (depth == 1 && !Wanted(key)) {
+            if (valueToken == TToken::OpenArray || valueToken == TToken::OpenDict) {
+                SkipNested();
+                continue;
+            }
+            TPdfValue skipped;
+            const TStep step = ReadValue(skipped, valueToken, text, Position_ - text.size(), depth);
+            if (step == TStep::Keyword &&
+                (EndsObject(skipped.Text) || valueToken == TToken::CloseArray)) {
+                Position_ = valueStart;
+                return;
+            }
+            continue;
         }
         TPdfValue& item = value.Items.emplace_back();
         const TStep step = ReadValue(item, valueToken, text, Position_ - text.size(), depth);

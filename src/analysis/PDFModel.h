@@ -5,8 +5,10 @@
 // and every parsed value remembers where it stood in the parsed text, so
 // that a value left unchanged can still be copied byte for byte.
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,6 +132,10 @@ class TPdfParser {
     // holding its text. A value cut off by the end of the text is given as
     // far as it was read, and Truncated() is then true.
     TStep Next(TPdfValue& value);
+    // Only these keys of a dictionary read by Next are given values; the
+    // values of its other keys are stepped over, for a reader that wants a
+    // few keys of many objects. Empty: every key.
+    void ReadOnlyKeys(std::span<const std::string_view> keys) { Wanted_ = keys; }
     // Reads "n g obj" when it stands at the position; true when it did.
     bool SkipObjectHeader();
 
@@ -148,9 +154,22 @@ class TPdfParser {
     void ReadArray(TPdfValue& value, int depth);
     void ReadDictionary(TPdfValue& value, int depth);
     bool ReadReferenceTail(std::string_view number, TPdfValue& value);
+    bool Wanted(std::string_view key) const;
 
     std::string_view Text_;
     std::size_t Position_;
     bool Truncated_ = false;
     bool TooDeep_ = false;
+    std::span<const std::string_view> Wanted_;
+    // The last tokens read: the two a number reads ahead to see whether it
+    // starts a reference are read again next, mostly.
+    struct TReadToken {
+        std::size_t Start = static_cast<std::size_t>(-1);
+        std::size_t End = 0;
+        TToken Token = TToken::End;
+        std::string_view Text;
+        bool Truncated = false;
+    };
+    std::array<TReadToken, 2> Recent_;
+    std::size_t Newest_ = 0;
 };

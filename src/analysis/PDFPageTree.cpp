@@ -22,9 +22,9 @@ void TPDFAnalyst::TestObjectNumber(std::int32_t n, TObjectBytes& at) {
 // Object n of the page tree parsed, once its header is found to be n's.
 // Each node is read once per load: it does not go into the cache of parsed
 // objects, which the writer's pages and resources use.
-TParsedObject TPDFAnalyst::ReadTreeObject(std::int32_t n) {
+TParsedObject TPDFAnalyst::ReadTreeObject(std::int32_t n, std::span<const std::string_view> keys) {
     if (!HasObjectData(n)) throw Exception("オブジェクトIDが不正です。");
-    TParsedObject object = ParseObject(n);
+    TParsedObject object = ParseObject(n, keys);
     if (!object.Found) {
         TObjectBytes at;
         TestObjectNumber(n, at);
@@ -53,7 +53,8 @@ void ForEachEntry(const TParsedObject& object, Visit visit) {
 }  // namespace
 
 void TPDFAnalyst::ReadCatalog() {
-    const TParsedObject catalog = ReadTreeObject(RootID_);
+    constexpr std::string_view kKeys[] = {"/Pages"};
+    const TParsedObject catalog = ReadTreeObject(RootID_, kKeys);
     ForEachEntry(catalog, [&](std::string_view key, const TPdfValue& value) {
         if (NameEquals(key, "/Pages") && value.IsReference()) FirstPagesID_ = value.Number;
     });
@@ -63,7 +64,8 @@ void TPDFAnalyst::ReadCatalog() {
 // /Count is kept only for comparison: a tree whose walk misses or adds
 // leaves must not make an index name another page than the one shown.
 void TPDFAnalyst::ReadPageCount() {
-    const TParsedObject root = ReadTreeObject(FirstPagesID_);
+    constexpr std::string_view kKeys[] = {"/Count"};
+    const TParsedObject root = ReadTreeObject(FirstPagesID_, kKeys);
     ForEachEntry(root, [&](std::string_view key, const TPdfValue& value) {
         if (!NameEquals(key, "/Count")) return;
         DeclaredPageCount_ =
@@ -79,7 +81,9 @@ void TPDFAnalyst::ReadPageCount() {
 // node with /Kids is an inner node whatever its /Type says). A stream is
 // never a page.
 bool TPDFAnalyst::ScanPageNode(std::int32_t n, TStringList& kids) {
-    const TParsedObject node = ReadTreeObject(n);
+    // A page's other entries (resources, boxes, annotations) are not read here.
+    constexpr std::string_view kKeys[] = {"/Type", "/Kids"};
+    const TParsedObject node = ReadTreeObject(n, kKeys);
     std::string type;
     bool hasKids = false;
     ForEachEntry(node, [&](std::string_view key, const TPdfValue& value) {

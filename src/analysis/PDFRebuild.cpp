@@ -117,7 +117,7 @@ class TXrefRebuilder {
         const TParsedObject trailer = ParseAt(S, start);
         if (!trailer.Found || !trailer.Value.IsDictionary()) return;
         TakeTrailer(KeysOf(trailer.Value));
-        S.SetPosition(start + static_cast<std::int64_t>(trailer.Text.size()));
+        S.SetPosition(start + static_cast<std::int64_t>(trailer.Value.End));
     }
 
     void TakeTrailer(const TObjectKeys& keys) {
@@ -132,7 +132,7 @@ class TXrefRebuilder {
     // "endstream".
     void StepOverValue(std::int64_t start, const TParsedObject& object, std::int64_t length) {
         if (!object.HasStream) {
-            S.SetPosition(start + static_cast<std::int64_t>(object.Text.size()));
+            S.SetPosition(start + static_cast<std::int64_t>(object.Value.End));
             return;
         }
         const std::int64_t data = object.DataStart;

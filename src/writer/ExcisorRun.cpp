@@ -27,7 +27,8 @@ TExcisorRun::TExcisorRun(TPDFExcisor& writer, TPDFAnalyst& analyst, TStream& out
       Table(*writer.ObjMemManager_),
       Known(analyst.DenseObjectCount(), 0),
       Roles(analyst.DenseObjectCount(), TRole::None),
-      LookupVisits(analyst.DenseObjectCount(), 0) {}
+      LookupVisits(analyst.DenseObjectCount(), 0),
+      Emit(output, [this](std::int32_t n) { return MapObjectNumber(n); }) {}
 
 TExcisorRun::~TExcisorRun() = default;
 

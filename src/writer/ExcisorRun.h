@@ -20,6 +20,7 @@
 #include "analysis/XrefTable.h"
 #include "platform/Streams.h"
 #include "writer/ContentScanner.h"
+#include "writer/Emitter.h"
 #include "writer/PDFExcisor.h"
 
 class TExcisorRun {
@@ -66,6 +67,7 @@ class TExcisorRun {
         TPdfValue Value;
         std::string Raw;
         std::string Lead;
+        std::vector<TSplice> Splices;  // of Raw, found where it stood (Value.Start)
     };
     struct TNodeInfo {
         std::int32_t Parent = -1;
@@ -82,28 +84,24 @@ class TExcisorRun {
         std::string Key;
         TPdfValue Value;
     };
-    // A reference inside a value's source text: where it stands, and the
-    // object it names.
-    struct TReferenceSpan {
-        std::uint32_t Start = 0;
-        std::uint32_t End = 0;
-        std::int32_t Number = -1;
+    // A value's source text, with what its copy changes in it.
+    struct TSplicedText {
+        std::string Text;
+        std::uint32_t Base = 0;  // where Text stood when its splices were found
+        std::vector<TSplice> Splices;
+        bool empty() const { return Text.empty(); }
     };
     // What a kept page object is written from.
     struct TPagePlan {
         std::string Box;  // the media box text, from the blank after the key
         std::int32_t Rotate = 0;
-        std::string Resources;             // source text; empty: none
+        TSplicedText Resources;            // empty: none
         std::int32_t ResourcesOwner = -1;  // the holder of an inline dictionary
-        std::string Contents;              // source text; empty: none
+        TSplicedText Contents;             // empty: none
         // The references of the resources and contents, in order, as the
         // collection follows them.
         std::vector<std::int32_t> ResourceReferences;
         std::vector<std::int32_t> ContentReferences;
-        // Every reference of the resources and contents texts, to renumber
-        // as they are written.
-        std::vector<TReferenceSpan> ResourceSpans;
-        std::vector<TReferenceSpan> ContentSpans;
         std::vector<TPageEntry> Others;
     };
 
@@ -143,14 +141,21 @@ class TExcisorRun {
         std::vector<TOutlineNode> Children;
     };
 
-    // How a copy ends at the end of its text.
-    enum class TCopyEnd { AtLastMark, ThroughEndobj };
+    // The copy of an unchanged object: its text from the end of its header
+    // through what closes its value, with splices, then a stream's data.
+    struct TCopyPlan {
+        std::uint32_t From = 0;
+        std::uint32_t To = 0;
+        bool Closed = false;  // the text ends with "endobj"
+        bool HasStream = false;
+        std::int64_t DataStart = 0;
+        std::int64_t DataLength = 0;
+        std::vector<TSplice> Splices;
+    };
     // What is left of an object that the end of the file cut off: nothing
     // (it is whole), a whole value without its "endobj", a stream dictionary
     // with as much data as there is, or too little to write.
     enum class TCutOff { None, Value, Stream, Unreadable };
-    // What the two tokens after a number made of it.
-    enum class TReferenceTest { NoReference, Reference, EndOfText };
 
     // ---- Source objects (SourceObjects.cpp)
     TObjectRef ReadObject(std::int32_t n);
@@ -233,25 +238,14 @@ class TExcisorRun {
     void RemoveDuplicates();
     void NumberTransferTable();
     std::int32_t MapObjectNumber(std::int32_t n) const;
-    void CopyRenumbered(TMemoryStream& value);
-    void CopyRaw(std::string_view raw);
-    void CopyRaw(std::string_view raw, const std::vector<TReferenceSpan>& spans);
-    static void FindReferenceSpans(const TPdfValue& value, std::uint32_t base,
-                                   std::vector<TReferenceSpan>& spans);
+    std::optional<TCopyPlan> PlanCopy(const TSourceObject& object, const TObjectBytes& at);
+    TCutOff CutOffOf(const TSourceObject& object, const TObjectBytes& at);
     void TransferObject(std::int32_t n);
-    TCutOff CutOffOf(const TObjectBytes& at);
-    std::int64_t MismatchedStreamLength(TStream& stream, std::int32_t declared);
-    void WriteRealLength(TStream& stream);
+    void CopyObject(std::int32_t n, const TCopyPlan& plan);
+    void CopyStreamEnd(std::int64_t dataEnd);
     void TransferEdited(const TEditedObject& edited);
-    void AppendValue(std::string& out, const TPdfValue& value) const;
+    void CopySpliced(const TSplicedText& text);
     void WriteValue(const TPdfValue& value);
-
-    // The shared token rules.
-    TReferenceTest ReadReferenceTail(TStream& stream);
-    void ScanText(TStream& stream, std::vector<std::int32_t>& candidates, bool quiet);
-    void CopyText(TStream& stream, TCopyEnd end);
-    void CopyThrough(TStream& stream, std::int64_t from, std::int64_t to);
-    void WriteReference(std::int32_t n);
     void WriteNumberLine(std::int64_t value, std::string_view tail);
 
     // ---- The frame (FrameWriter.cpp)
@@ -308,15 +302,8 @@ class TExcisorRun {
     // What the catalog carries beyond the lines the writer sets itself, in order.
     std::vector<std::pair<std::string, TPdfValue>> CatalogEntries;
 
-    std::string Token, Token2, Token3;  // reused so that reading allocates nothing
-    std::vector<char> CopyBuffer;
-    // The real data length of the stream being copied when its /Length is
-    // wrong (-1: right, or no stream): written in place of the /Length value.
-    std::int64_t RealLength = -1;
-    bool CheckLength = false;  // while a whole object is copied
-    // While an object cut off by the end of the file is copied: the end of
-    // the data ends the copy, which closes what it left open.
-    bool CopyingCutOff = false;
+    TEmitter Emit;
+    std::unordered_map<std::int32_t, TCopyPlan> CopyPlans;  // by source number
     // Where the file's last "endobj" stands, found once: only an object that
     // starts after it can be cut off.
     std::optional<std::int64_t> LastEndobj;

@@ -112,6 +112,7 @@ std::optional<TExcisorRun::TPageValue> TExcisorRun::OwnValue(TSourceObject& page
     found.Owner = n;
     found.Raw = page.Raw(*value);
     found.Lead = page.Text.substr(value->Lead, value->Start - value->Lead);
+    found.Splices = SplicesOf(*value, page.Text, value->Start, value->End);
     found.Value = std::move(*value);
     return found;
 }
@@ -167,16 +168,16 @@ TExcisorRun::TPagePlan TExcisorRun::PlanPage(std::int32_t page) {
         plan.Rotate = ResolveInteger(rotate->Value);
     const auto& resources = values[static_cast<std::size_t>(TInheritable::Resources)];
     if (resources) {
-        plan.Resources = resources->Raw;
+        plan.Resources = TSplicedText{resources->Raw, resources->Value.Start, resources->Splices};
         plan.ResourcesOwner = resources->Value.IsDictionary() ? resources->Owner : -1;
         CollectValue(resources->Value, plan.ResourceReferences);
-        FindReferenceSpans(resources->Value, resources->Value.Start, plan.ResourceSpans);
     }
     const TPdfValue* contents = source.Value.Find("/Contents");
     if (contents != nullptr && (contents->IsReference() || contents->IsArray())) {
-        plan.Contents = source.Raw(*contents);
+        plan.Contents =
+            TSplicedText{std::string(source.Raw(*contents)), contents->Start,
+                         SplicesOf(*contents, source.Text, contents->Start, contents->End)};
         CollectValue(*contents, plan.ContentReferences);
-        FindReferenceSpans(*contents, contents->Start, plan.ContentSpans);
     }
     UsePageResources(source, resources);
     if (!Writer.PagesOnly)
@@ -237,12 +238,12 @@ void TExcisorRun::WritePage(std::size_t m) {
         if (const auto pruned = PrunedResources(plan))
             WriteValue(*pruned);
         else
-            CopyRaw(plan.Resources, plan.ResourceSpans);
+            CopySpliced(plan.Resources);
         WriteLine("");
     }
     if (!plan.Contents.empty()) {
         Output.WriteText("/Contents ");
-        CopyRaw(plan.Contents, plan.ContentSpans);
+        CopySpliced(plan.Contents);
         WriteLine("");
     }
     WriteLine("/Rotate " + std::to_string(plan.Rotate));

@@ -387,7 +387,7 @@ bool TExcisorRun::ApplyPlans(std::int32_t object, const std::vector<std::string>
 std::optional<TPdfValue> TExcisorRun::PrunedResources(const TPagePlan& plan) {
     if (plan.ResourcesOwner < 0 || PrunePlans.count(plan.ResourcesOwner) == 0) return std::nullopt;
     TPdfValue value;
-    TPdfParser parser(plan.Resources);
+    TPdfParser parser(plan.Resources.Text);
     if (parser.Next(value) != TPdfParser::TStep::Value) return std::nullopt;
     if (!ApplyPlans(plan.ResourcesOwner, {"/Resources"}, value)) return std::nullopt;
     return value;

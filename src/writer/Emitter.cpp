@@ -1,0 +1,205 @@
+#include "writer/Emitter.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+#include "platform/Streams.h"
+
+namespace {
+
+// Stretches at least this long (stream data) are copied from file to file
+// in the kernel; shorter ones go through a small buffer.
+constexpr std::int64_t kBlockCopyThreshold = 64 * 1024;
+
+bool IsRegularByte(char byte) {
+    return !kPdfBreak[static_cast<unsigned char>(byte)];
+}
+
+void AddReferenceSplices(const TPdfValue& value, std::vector<TSplice>& splices) {
+    if (value.IsReference()) {
+        splices.push_back(TSplice{value.Start, value.End, TSplice::TKind::Reference, value.Number});
+        return;
+    }
+    for (const TPdfValue& item : value.Items) AddReferenceSplices(item, splices);
+}
+
+// A string as written when it is complete, else its bytes written afresh:
+// a string cut short would take in what follows it.
+std::string WholeString(const std::string& text) {
+    TPdfParser parser(text);
+    TPdfValue value;
+    if (parser.Next(value) == TPdfParser::TStep::Value && !parser.Truncated() &&
+        parser.Position() == text.size())
+        return text;
+    return EncodeLiteralString(DecodeStringBytes(text));
+}
+
+}  // namespace
+
+// A comment goes with the white space before it and its line end; a space
+// takes its place where the tokens on both sides would otherwise join.
+std::vector<TSplice> CommentSplices(std::string_view text, std::size_t from, std::size_t to) {
+    std::vector<TSplice> splices;
+    text = text.substr(0, to);
+    if (text.find('%', from) == std::string_view::npos) return splices;
+    TPdfTokenizer tokens(text, from);
+    std::size_t mark = from;  // the end of the last token
+    bool lastRegular = false;
+    for (;;) {
+        std::size_t at = mark;
+        std::size_t dropEnd = 0;
+        while (at < text.size()) {
+            const char c = text[at];
+            if (kPdfSpace[static_cast<unsigned char>(c)]) {
+                ++at;
+            } else if (c == '%') {
+                while (at < text.size() && text[at] != '\n' && text[at] != '\r') ++at;
+                if (at < text.size()) ++at;
+                dropEnd = at;
+            } else {
+                break;
+            }
+        }
+        if (dropEnd > 0) {
+            const bool space = lastRegular && dropEnd < text.size() && IsRegularByte(text[dropEnd]);
+            splices.push_back(TSplice{static_cast<std::uint32_t>(mark),
+                                      static_cast<std::uint32_t>(dropEnd), TSplice::TKind::Comment,
+                                      space ? 1 : 0});
+        }
+        tokens.SetPosition(at);
+        std::string_view token;
+        const TPdfToken kind = tokens.Next(token);
+        if (kind == TPdfToken::End) return splices;
+        mark = tokens.Position();
+        lastRegular =
+            (kind == TPdfToken::Word || kind == TPdfToken::Name) && IsRegularByte(token.back());
+    }
+}
+
+void AddSplice(std::vector<TSplice>& splices, const TSplice& splice) {
+    std::erase_if(splices, [&](const TSplice& known) {
+        return known.Start < splice.End && splice.Start < known.End;
+    });
+    const auto place =
+        std::upper_bound(splices.begin(), splices.end(), splice,
+                         [](const TSplice& a, const TSplice& b) { return a.Start < b.Start; });
+    splices.insert(place, splice);
+}
+
+std::vector<TSplice> SplicesOf(const TPdfValue& value, std::string_view text, std::size_t from,
+                               std::size_t to) {
+    std::vector<TSplice> references;
+    AddReferenceSplices(value, references);
+    const std::vector<TSplice> comments = CommentSplices(text, from, to);
+    if (comments.empty()) return references;
+    // A comment inside a reference goes with the reference.
+    std::vector<TSplice> merged;
+    merged.reserve(references.size() + comments.size());
+    std::merge(references.begin(), references.end(), comments.begin(), comments.end(),
+               std::back_inserter(merged),
+               [](const TSplice& a, const TSplice& b) { return a.Start < b.Start; });
+    std::vector<TSplice> splices;
+    for (const TSplice& splice : merged) {
+        if (!splices.empty() && splice.Start < splices.back().End) continue;
+        splices.push_back(splice);
+    }
+    return splices;
+}
+
+TEmitter::TEmitter(TStream& output, std::function<std::int32_t(std::int32_t)> outputNumber)
+    : Output_(output), OutputNumber_(std::move(outputNumber)) {}
+
+void TEmitter::Spliced(std::string_view text, const std::vector<TSplice>& splices,
+                       std::uint32_t base) {
+    std::size_t at = 0;
+    for (const TSplice& splice : splices) {
+        if (splice.Start < base || splice.End - base > text.size()) continue;
+        Output_.WriteText(text.substr(at, splice.Start - base - at));
+        Apply(splice);
+        at = splice.End - base;
+    }
+    Output_.WriteText(text.substr(at));
+}
+
+void TEmitter::Apply(const TSplice& splice) {
+    switch (splice.Kind) {
+        case TSplice::TKind::Reference:
+            return Reference(static_cast<std::int32_t>(splice.Value));
+        case TSplice::TKind::Comment:
+            if (splice.Value != 0) Output_.WriteText(" ");
+            return;
+        case TSplice::TKind::LengthValue:
+            Output_.WriteText(" ");
+            return Number(splice.Value);
+        case TSplice::TKind::LengthEntry:
+            Output_.WriteText("/Length ");
+            return Number(splice.Value);
+    }
+}
+
+void TEmitter::Reference(std::int32_t n) {
+    const std::int32_t number = OutputNumber_(n);
+    if (number < 0) return Output_.WriteText("null");
+    std::array<char, 24> text{};
+    char* end = std::to_chars(text.data(), text.data() + text.size(), number).ptr;
+    for (const char c : std::string_view(" 0 R")) *end++ = c;
+    Output_.Write(text.data(), static_cast<std::size_t>(end - text.data()));
+}
+
+void TEmitter::Number(std::int64_t value) {
+    std::array<char, 24> text{};
+    const char* end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+    Output_.Write(text.data(), static_cast<std::size_t>(end - text.data()));
+}
+
+void TEmitter::Data(TStream& source, std::int64_t from, std::int64_t count) {
+    if (count <= 0) return;
+    const TPositionGuard guard(source);
+    source.SetPosition(from);
+    if (count >= kBlockCopyThreshold) return Output_.CopyFrom(source, count);
+    Buffer_.resize(static_cast<std::size_t>(count));
+    source.ReadBuffer(Buffer_.data(), Buffer_.size());
+    Output_.Write(Buffer_.data(), Buffer_.size());
+}
+
+void TEmitter::Value(const TPdfValue& value) {
+    std::string text;
+    AppendValue(text, value);
+    Output_.WriteText(text);
+}
+
+void TEmitter::AppendValue(std::string& out, const TPdfValue& value) const {
+    switch (value.Kind) {
+        case TPdfKind::Null:
+            out += "null";
+            return;
+        case TPdfKind::Reference: {
+            const std::int32_t n = OutputNumber_(value.Number);
+            out += n < 0 ? std::string("null") : std::to_string(n) + " 0 R";
+            return;
+        }
+        case TPdfKind::Array:
+            out.push_back('[');
+            for (std::size_t i = 0; i < value.Items.size(); ++i) {
+                if (i > 0) out.push_back(' ');
+                AppendValue(out, value.Items[i]);
+            }
+            out.push_back(']');
+            return;
+        case TPdfKind::Dictionary:
+            out += "<<";
+            for (std::size_t i = 0; i < value.Items.size(); ++i) {
+                out += value.Keys[i];
+                out.push_back(' ');
+                AppendValue(out, value.Items[i]);
+            }
+            out += ">>";
+            return;
+        case TPdfKind::String:
+            out += WholeString(value.Text);
+            return;
+        default:
+            out += value.Text;
+    }
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The one way the writer puts source objects into the output. An unchanged
+// object is copied as its source text with splices: every reference
+// renumbered, every comment dropped, a wrong stream length replaced. An
+// edited object is written from its parsed value. Stream data is copied
+// straight from the source.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/PDFModel.h"
+#include "platform/Streams.h"
+
+// One change to a source text: [Start, End) is replaced. Positions are those
+// of the parsed text the splice was found in.
+struct TSplice {
+    enum class TKind : std::uint8_t {
+        Reference,    // by the output reference of source object Value, or null
+        Comment,      // by nothing, or by a space (Value 1) that keeps two tokens apart
+        LengthValue,  // the value after a /Length key, by " " and the number Value
+        LengthEntry   // inserted: "/Length " and the number Value
+    };
+    std::uint32_t Start = 0;
+    std::uint32_t End = 0;
+    TKind Kind = TKind::Reference;
+    std::int64_t Value = 0;
+};
+
+// The splices that renumber every reference of `value` and drop every
+// comment in text[from, to), in order and without overlaps.
+std::vector<TSplice> SplicesOf(const TPdfValue& value, std::string_view text, std::size_t from,
+                               std::size_t to);
+// The splices of the comments in text[from, to) alone.
+std::vector<TSplice> CommentSplices(std::string_view text, std::size_t from, std::size_t to);
+// Adds a splice to a list made by SplicesOf; one that overlaps a splice
+// already there wins over it.
+void AddSplice(std::vector<TSplice>& splices, const TSplice& splice);
+
+class TEmitter {
+  public:
+    // `outputNumber` maps a source object number to its output number, -1
+    // for one that is not written.
+    TEmitter(TStream& output, std::function<std::int32_t(std::int32_t)> outputNumber);
+
+    // `text` with its splices applied; `base` is where `text` starts in the
+    // text the splices were found in.
+    void Spliced(std::string_view text, const std::vector<TSplice>& splices,
+                 std::uint32_t base = 0);
+    // A parsed value with every reference renumbered; atoms, names and
+    // strings as they were written.
+    void Value(const TPdfValue& value);
+    // The source bytes from..from+count unchanged; the source's position is kept.
+    void Data(TStream& source, std::int64_t from, std::int64_t count);
+    // A reference to source object n as it is written, or null.
+    void Reference(std::int32_t n);
+    void Number(std::int64_t value);
+    void Text(std::string_view text) { Output_.WriteText(text); }
+
+  private:
+    void AppendValue(std::string& out, const TPdfValue& value) const;
+    void Apply(const TSplice& splice);
+
+    TStream& Output_;
+    std::function<std::int32_t(std::int32_t)> OutputNumber_;
+    std::vector<char> Buffer_;  // short stretches of data, reused
+};
