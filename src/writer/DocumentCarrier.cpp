@@ -154,7 +154,8 @@ void TExcisorRun::LoadNameTree(const TPdfValue* node, int depth,
 // The page's annotations without the links that lead to deleted pages and
 // their pop-ups; none when nothing is left out. Notes what the carried ones
 // use: appearance streams, destination names, and which are widgets.
-std::optional<TPdfValue> TExcisorRun::FilterAnnotations(const TPdfValue& annotations) {
+std::optional<TPdfValue> TExcisorRun::FilterAnnotations(const TPdfValue& annotations,
+                                                        const TResourcePlace* pageResources) {
     TObjectRef listHolder;
     const TPdfValue* list = Resolve(&annotations, listHolder);
     if (list == nullptr || !list->IsArray()) return std::nullopt;
@@ -190,7 +191,7 @@ std::optional<TPdfValue> TExcisorRun::FilterAnnotations(const TPdfValue& annotat
         kept.Items.push_back(items[i]);
         if (items[i].IsReference()) KeptAnnotations.insert(items[i].Number);
         if (annotation[i] == nullptr || !annotation[i]->IsDictionary()) continue;
-        UseAppearances(*annotation[i]);
+        UseAppearances(*annotation[i], pageResources);
         NoteDestinationNames(*annotation[i]);
     }
     for (const std::int32_t n : dropped)

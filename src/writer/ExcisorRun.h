@@ -171,14 +171,15 @@ class TExcisorRun {
     std::optional<TPageValue> OwnValue(TSourceObject& page, std::int32_t n, TInheritable key);
     TPagePlan PlanPage(std::int32_t page);
     void PlanPageEntries(const TSourceObject& page, std::int32_t n, TPagePlan& plan,
-                         const std::optional<TPageValue>& cropBox);
+                         const std::optional<TPageValue>& cropBox, const TResourcePlace* resources);
     std::string MediaBoxText(const TPageValue& box);
     void WritePage(std::size_t m);
     void AddPageBookmark(std::size_t m, std::int32_t pageNumber);
     std::string SourceTitle() const;
 
     // ---- Resources the kept pages use (ResourceUsage.cpp)
-    void UsePageResources(const TSourceObject& page, const std::optional<TPageValue>& resources);
+    std::optional<TResourcePlace> UsePageResources(const TSourceObject& page,
+                                                   const std::optional<TPageValue>& resources);
     std::optional<std::string> PageContent(const TPdfValue& contents);
     std::optional<std::string> JoinedContent(const TPdfValue& contents);
     bool DrawnAlready(const TResourcePlace& place);
@@ -192,7 +193,7 @@ class TExcisorRun {
     void UseForm(std::int32_t form, const TResourcePlace* outer, int depth);
     void UseType3Font(std::int32_t font, const TResourcePlace* outer, int depth);
     void UseGraphicsState(const TPdfValue& state, const TResourcePlace* outer, int depth);
-    void UseAppearances(const TPdfValue& annotation);
+    void UseAppearances(const TPdfValue& annotation, const TResourcePlace* pageResources);
     void UseWholeResources(const TPdfValue& value);
     void BuildPrunedObjects();
     bool ApplyPlans(std::int32_t object, const std::vector<std::string>& prefix, TPdfValue& value);
@@ -207,7 +208,8 @@ class TExcisorRun {
     const TNamedDestination* NamedDestination(const std::string& name);
     void LoadNamedDestinations();
     void LoadNameTree(const TPdfValue* node, int depth, std::unordered_set<std::int32_t>& seen);
-    std::optional<TPdfValue> FilterAnnotations(const TPdfValue& annotations);
+    std::optional<TPdfValue> FilterAnnotations(const TPdfValue& annotations,
+                                               const TResourcePlace* pageResources);
     void ExcludeDeletedAnnotations();
     void PlanDocument();
     std::optional<TPdfValue> PlanOpenAction(const TPdfValue& catalog);

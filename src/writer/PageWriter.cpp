@@ -178,17 +178,18 @@ TExcisorRun::TPagePlan TExcisorRun::PlanPage(std::int32_t page) {
         CollectValue(*contents, plan.ContentReferences);
         FindReferenceSpans(*contents, contents->Start, plan.ContentSpans);
     }
-    UsePageResources(source, resources);
+    const auto resourcePlace = UsePageResources(source, resources);
     if (!Writer.PagesOnly)
-        PlanPageEntries(source, page, plan,
-                        values[static_cast<std::size_t>(TInheritable::CropBox)]);
+        PlanPageEntries(source, page, plan, values[static_cast<std::size_t>(TInheritable::CropBox)],
+                        resourcePlace ? &*resourcePlace : nullptr);
     return plan;
 }
 
 // Every other entry of the page in source order, the crop box inherited
 // where the page has none of its own.
 void TExcisorRun::PlanPageEntries(const TSourceObject& page, std::int32_t n, TPagePlan& plan,
-                                  const std::optional<TPageValue>& cropBox) {
+                                  const std::optional<TPageValue>& cropBox,
+                                  const TResourcePlace* resources) {
     const TPdfValue& dictionary = page.Value;
     const bool ownCropBox = cropBox && cropBox->Owner == n;
     std::unordered_set<std::string> seen;
@@ -205,7 +206,7 @@ void TExcisorRun::PlanPageEntries(const TSourceObject& page, std::int32_t n, TPa
         }
         if (value.Is(TPdfKind::Null)) continue;
         if (key == "/Annots") {
-            auto kept = FilterAnnotations(value);
+            auto kept = FilterAnnotations(value, resources);
             plan.Others.push_back(TPageEntry{dictionary.Keys[i], kept ? std::move(*kept) : value});
             continue;
         }
