@@ -105,6 +105,10 @@ class TExcisorRun {
         std::vector<TReferenceSpan> ResourceSpans;
         std::vector<TReferenceSpan> ContentSpans;
         std::vector<TPageEntry> Others;
+        // The references inside the media box, collected and renumbered
+        // like those of any other value; the spans lie in Box.
+        std::vector<std::int32_t> BoxReferences;
+        std::vector<TReferenceSpan> BoxSpans;
     };
 
     // A resource dictionary and where it lives: object and key path.
@@ -172,7 +176,8 @@ class TExcisorRun {
     TPagePlan PlanPage(std::int32_t page);
     void PlanPageEntries(const TSourceObject& page, std::int32_t n, TPagePlan& plan,
                          const std::optional<TPageValue>& cropBox, const TResourcePlace* resources);
-    std::string MediaBoxText(const TPageValue& box);
+    void PlanMediaBox(const TPageValue& box, TPagePlan& plan);
+    std::string BoxNumbers(const TPagePlan& plan);
     void WritePage(std::size_t m);
     void AddPageBookmark(std::size_t m, std::int32_t pageNumber);
     std::string SourceTitle() const;

@@ -112,7 +112,7 @@ bool DictionaryEndsAt(TStream& stream, std::int64_t at) {
 // ---- Collection ------------------------------------------------------------
 
 void TExcisorRun::CollectPagePlan(const TPagePlan& plan) {
-    Candidates.clear();
+    Candidates.assign(plan.BoxReferences.begin(), plan.BoxReferences.end());
     if (!plan.Resources.empty()) {
         if (const auto pruned = PrunedResources(plan))
             CollectValue(*pruned, Candidates);
