@@ -80,27 +80,6 @@ TExcisorRun::TTarget TExcisorRun::TargetOfItem(const TPdfValue& dictionary) {
     return TargetOfAction(dictionary.Find("/A"));
 }
 
-// Remembers the destination names a carried dictionary uses, so that those
-// named destinations are carried.
-void TExcisorRun::NoteDestinationNames(const TPdfValue& dictionary) {
-    TObjectRef holder;
-    const TPdfValue* destination = Resolve(dictionary.Find("/Dest"), holder);
-    if (destination != nullptr)
-        if (const auto name = DestinationName(*destination)) UsedDestinationNames.insert(*name);
-    NoteActionNames(dictionary.Find("/A"));
-}
-
-void TExcisorRun::NoteActionNames(const TPdfValue* action) {
-    TObjectRef holder, destinationHolder;
-    const TPdfValue* resolved = Resolve(action, holder);
-    if (resolved == nullptr || !resolved->IsDictionary()) return;
-    const TPdfValue* type = resolved->Find("/S");
-    if (type == nullptr || !type->IsName("/GoTo")) return;
-    const TPdfValue* destination = Resolve(resolved->Find("/D"), destinationHolder);
-    if (destination == nullptr) return;
-    if (const auto name = DestinationName(*destination)) UsedDestinationNames.insert(*name);
-}
-
 const TExcisorRun::TNamedDestination* TExcisorRun::NamedDestination(const std::string& name) {
     if (!NamedDestinations) LoadNamedDestinations();
     const auto found = NamedDestinations->find(name);
@@ -153,7 +132,7 @@ void TExcisorRun::LoadNameTree(const TPdfValue* node, int depth,
 
 // The page's annotations without the links that lead to deleted pages and
 // their pop-ups; none when nothing is left out. Notes what the carried ones
-// use: appearance streams, destination names, and which are widgets.
+// use: appearance streams, and which are widgets.
 std::optional<TPdfValue> TExcisorRun::FilterAnnotations(const TPdfValue& annotations,
                                                         const TResourcePlace* pageResources) {
     TObjectRef listHolder;
@@ -192,7 +171,6 @@ std::optional<TPdfValue> TExcisorRun::FilterAnnotations(const TPdfValue& annotat
         if (items[i].IsReference()) KeptAnnotations.insert(items[i].Number);
         if (annotation[i] == nullptr || !annotation[i]->IsDictionary()) continue;
         UseAppearances(*annotation[i], pageResources);
-        NoteDestinationNames(*annotation[i]);
     }
     for (const std::int32_t n : dropped)
         if (Analyst.IsValidNumber(n) && KeptAnnotations.count(n) == 0) Roles[n] = TRole::Excluded;
@@ -254,7 +232,6 @@ std::optional<TPdfValue> TExcisorRun::PlanOpenAction(const TPdfValue& catalog) {
     const TTarget target =
         resolved->IsDictionary() ? TargetOfAction(resolved) : TargetOf(*resolved, 0);
     if (target == TTarget::Deleted) return std::nullopt;
-    if (resolved->IsDictionary()) NoteActionNames(resolved);
     return *action;
 }
 
@@ -305,8 +282,6 @@ std::vector<TExcisorRun::TOutlineNode> TExcisorRun::PlanOutlineLevel(
             if (target == TTarget::Deleted) {
                 node.Dictionary.Erase("/Dest");
                 node.Dictionary.Erase("/A");
-            } else {
-                NoteDestinationNames(node.Dictionary);
             }
             level.push_back(std::move(node));
         }
@@ -489,17 +464,24 @@ bool TExcisorRun::PlanField(std::int32_t n, int depth, std::unordered_set<std::i
 
 // ---- Names ---------------------------------------------------------------------
 
-// The named destinations the carried items use that lead to kept pages, in
-// a name tree of one node (or the catalog's older /Dests dictionary, where
-// the source had them), and the embedded files.
+// Every named destination that leads to a kept page, whether or not
+// anything carried uses it: links from outside (a "file.pdf#name" address,
+// another document's GoToR action) name them too. They go in a name tree of
+// one node, sorted as name trees are (or the catalog's older /Dests
+// dictionary, where the source had them), beside the embedded files.
 void TExcisorRun::PlanNames(const TPdfValue& catalog) {
-    std::vector<std::string> used(UsedDestinationNames.begin(), UsedDestinationNames.end());
-    std::sort(used.begin(), used.end());
+    if (!NamedDestinations) LoadNamedDestinations();
+    using TEntry = std::pair<const std::string, TNamedDestination>;
+    std::vector<const TEntry*> sorted;
+    sorted.reserve(NamedDestinations->size());
+    for (const TEntry& entry : *NamedDestinations) sorted.push_back(&entry);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const TEntry* a, const TEntry* b) { return a->first < b->first; });
     TPdfValue tree = TPdfValue::MakeArray();
     TPdfValue dictionary = TPdfValue::MakeDictionary();
-    for (const std::string& name : used) {
-        const TNamedDestination* named = NamedDestination(name);
-        if (named == nullptr || TargetOf(named->Value, 0) != TTarget::Kept) continue;
+    for (const TEntry* entry : sorted) {
+        const TNamedDestination* named = &entry->second;
+        if (TargetOf(named->Value, 0) != TTarget::Kept) continue;
         if (named->InTree) {
             tree.Items.push_back(named->Key);
             tree.Items.push_back(named->Value);

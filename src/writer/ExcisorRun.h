@@ -208,8 +208,6 @@ class TExcisorRun {
     TTarget TargetOf(const TPdfValue& destination, int depth);
     TTarget TargetOfAction(const TPdfValue* action);
     TTarget TargetOfItem(const TPdfValue& dictionary);
-    void NoteDestinationNames(const TPdfValue& dictionary);
-    void NoteActionNames(const TPdfValue* action);
     const TNamedDestination* NamedDestination(const std::string& name);
     void LoadNamedDestinations();
     void LoadNameTree(const TPdfValue* node, int depth, std::unordered_set<std::int32_t>& seen);
@@ -310,7 +308,6 @@ class TExcisorRun {
 
     std::unordered_set<std::int32_t> KeptAnnotations;
     std::unordered_set<std::int32_t> KeptFields;
-    std::unordered_set<std::string> UsedDestinationNames;
     std::optional<std::unordered_map<std::string, TNamedDestination>> NamedDestinations;
     // What the catalog carries beyond the lines the writer sets itself, in order.
     std::vector<std::pair<std::string, TPdfValue>> CatalogEntries;

@@ -129,15 +129,15 @@ TEST(Carried, KeptPagesKeepWhatBelongsToThem) {
         << report;
 
     // Nothing of page 2: its note, its field and value, the name that led
-    // there, the open action on it; nor the form's whole-document XFA, the
-    // structure tree or an unused name.
-    for (const char* gone :
-         {"DELETEDNOTE", "SECRETVALUE", "SECRETXFA", "(secret)", "Chap2", "Unused", "STRUCTURE",
-          "/OpenAction", "/StructParents", "/XFA", "LINKTOTWO"})
+    // there, the open action on it; nor the form's whole-document XFA or the
+    // structure tree.
+    for (const char* gone : {"DELETEDNOTE", "SECRETVALUE", "SECRETXFA", "(secret)", "Chap2",
+                             "STRUCTURE", "/OpenAction", "/StructParents", "/XFA", "LINKTOTWO"})
         EXPECT_EQ(output.find(gone), std::string::npos) << gone;
     // The field's widget on page 2 is left out with its page.
     EXPECT_EQ(output.find("/Subtype/Widget"), output.rfind("/Subtype/Widget"));
-    for (const char* kept : {"(Alice)", "(kept note)", "Chap3", "(a.txt)", "attached",
+    // A name nothing in the file uses stays: links from outside may.
+    for (const char* kept : {"(Alice)", "(kept note)", "Chap3", "(Unused)", "(a.txt)", "attached",
                              "/OCProperties", "/Lang (en-US)", "/PageMode /UseOutlines",
                              "/Metadata", "/NeedAppearances true", "/Thumb", "/UserUnit 1"})
         EXPECT_NE(output.find(kept), std::string::npos) << kept;
@@ -252,6 +252,43 @@ TEST(Carried, InformationTheCallerSetsWins) {
         EXPECT_EQ(bytes.find("/Author (Ren\351e)") != std::string::npos, !pagesOnly);
         EXPECT_EQ(bytes.find("/Custom (kept)") != std::string::npos, !pagesOnly);
     }
+}
+
+std::string CarriedReport(const std::string& source, const std::string& output, int first,
+                          int last) {
+    std::string report;
+    const int status =
+        RunCommand("python3 '" + std::string(PDFEX_TEST_SOURCE_DIR) + "/carried.py' '" + source +
+                       "' '" + output + "' " + std::to_string(first) + " " + std::to_string(last),
+                   &report);
+    return status == 0 ? "" : report + "(failed)";
+}
+
+// Every named destination that leads to a kept page stays, though nothing
+// in the file uses it: addresses like "file.pdf#name" and other documents'
+// links name it. Names of a tree with kids and of the catalog's older
+// /Dests dictionary; those of the deleted page go.
+TEST(Carried, NamedDestinationsOfKeptPagesStay) {
+    PdfFixture pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R/Names<</Dests 10 0 R>>/Dests 13 0 R>>")
+        .Object(2, "<</Type/Pages/Kids[3 0 R 4 0 R 5 0 R]/Count 3/MediaBox[0 0 200 200]>>")
+        .Object(3, "<</Type/Page/Parent 2 0 R>>")
+        .Object(4, "<</Type/Page/Parent 2 0 R>>")
+        .Object(5, "<</Type/Page/Parent 2 0 R>>")
+        .Object(10, "<</Kids[11 0 R 12 0 R]>>")
+        .Object(11, "<</Limits[(Alpha)(GoneTree)]/Names[(Alpha)[3 0 R/Fit](GoneTree)[4 0 R/Fit]]>>")
+        .Object(12, "<</Limits[(Later)(Zeta)]/Names[(Later)14 0 R(Zeta)[5 0 R/XYZ 0 100 0]]>>")
+        .Object(13, "<</Old[5 0 R/Fit]/GoneOld[4 0 R/Fit]>>")
+        .Object(14, "<</D[3 0 R/FitH 50]>>");
+    const std::string source = pdf.WriteTo(TempPath("names.pdf"));
+    const std::string outputPath = TempPath("names-out.pdf");
+    const std::string output = DeletePages(source, outputPath, 2, 2);
+    for (const char* kept : {"(Alpha)", "(Later)", "(Zeta)", "/Old"})
+        EXPECT_NE(output.find(kept), std::string::npos) << kept;
+    for (const char* gone : {"GoneTree", "GoneOld"})
+        EXPECT_EQ(output.find(gone), std::string::npos) << gone;
+    EXPECT_EQ(CarriedReport(source, outputPath, 2, 2), "");
+    EXPECT_EQ(QpdfCheck(outputPath), 0);
 }
 
 }  // namespace
