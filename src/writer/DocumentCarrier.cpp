@@ -208,7 +208,13 @@ void TExcisorRun::PlanDocument() {
     if (labels) CatalogEntries.emplace_back("/PageLabels", *labels);
     PlanNames(dictionary);
     if (form) CatalogEntries.emplace_back("/AcroForm", *form);
-    for (const std::string_view key : {"/OCProperties", "/Metadata", "/Lang"})
+    // Carried as they are: the output intents of PDF/A and PDF/X, the
+    // associated files, the document's actions, the base of relative
+    // addresses, the portfolio and the version the source claims beyond its
+    // header. /MarkInfo is not: it describes the structure tree, which is
+    // not carried.
+    for (const std::string_view key : {"/OCProperties", "/Metadata", "/Lang", "/OutputIntents",
+                                       "/AF", "/AA", "/URI", "/Collection", "/Version"})
         if (const TPdfValue* value = dictionary.Find(key); value && !value->Is(TPdfKind::Null))
             CatalogEntries.emplace_back(key, *value);
     if (openAction) CatalogEntries.emplace_back("/OpenAction", *openAction);
@@ -468,7 +474,8 @@ bool TExcisorRun::PlanField(std::int32_t n, int depth, std::unordered_set<std::i
 // anything carried uses it: links from outside (a "file.pdf#name" address,
 // another document's GoToR action) name them too. They go in a name tree of
 // one node, sorted as name trees are (or the catalog's older /Dests
-// dictionary, where the source had them), beside the embedded files.
+// dictionary, where the source had them), beside the embedded files and
+// the document's scripts.
 void TExcisorRun::PlanNames(const TPdfValue& catalog) {
     if (!NamedDestinations) LoadNamedDestinations();
     using TEntry = std::pair<const std::string, TNamedDestination>;
@@ -498,8 +505,10 @@ void TExcisorRun::PlanNames(const TPdfValue& catalog) {
     }
     TObjectRef holder;
     const TPdfValue* source = Resolve(catalog.Find("/Names"), holder);
-    const TPdfValue* files = source != nullptr ? source->Find("/EmbeddedFiles") : nullptr;
-    if (files != nullptr) names.Set("/EmbeddedFiles", *files);
+    // Scripts go whole: form calculations call the functions they define.
+    for (const std::string_view key : {"/EmbeddedFiles", "/JavaScript"})
+        if (const TPdfValue* value = source != nullptr ? source->Find(key) : nullptr)
+            names.Set(key, *value);
     if (!names.Items.empty()) CatalogEntries.emplace_back("/Names", std::move(names));
     if (!dictionary.Items.empty()) CatalogEntries.emplace_back("/Dests", std::move(dictionary));
 }

@@ -291,4 +291,62 @@ TEST(Carried, NamedDestinationsOfKeptPagesStay) {
     EXPECT_EQ(QpdfCheck(outputPath), 0);
 }
 
+std::string ValueAt(const std::string& path, const std::string& steps) {
+    std::string value;
+    RunCommand(
+        "python3 '" + std::string(PDFEX_TEST_SOURCE_DIR) + "/value_at.py' '" + path + "' " + steps,
+        &value);
+    return value;
+}
+
+// Catalog entries of the whole document go with it, each with the objects
+// it names: output intents (PDF/A, PDF/X), the document's scripts,
+// associated files, document actions, the base of addresses, the portfolio
+// and the version. /MarkInfo stays behind with the structure tree.
+TEST(Carried, CatalogEntriesOfTheWholeDocument) {
+    PdfFixture pdf = FivePages();
+    pdf.Update()
+        .Object(1,
+                "<</Type/Catalog/Pages 2 0 R/Version/1.7/OutputIntents[<</Type/OutputIntent"
+                "/S/GTS_PDFA1/OutputConditionIdentifier(sRGB)/DestOutputProfile 20 0 R>>]"
+                "/Names<</JavaScript<</Names[(calc)21 0 R]>>>>/AF[22 0 R]/AA<</WC 24 0 R>>"
+                "/URI<</Base(https://example.org/)>>/Collection<</Type/Collection/View/T"
+                "/Schema 25 0 R>>/MarkInfo<</Marked true>>/StructTreeRoot 26 0 R>>")
+        .Object(20, "<</N 3/Marker(PROFILEMARK)/Length 3>>\nstream\nicc\nendstream")
+        .Object(21, "<</S/JavaScript/JS(SCRIPTMARK)>>")
+        .Object(22, "<</Type/Filespec/F(data.xml)/AFRelationship/Data/EF<</F 23 0 R>>>>")
+        .Object(23, "<</Type/EmbeddedFile/Marker(FILEMARK)/Length 4>>\nstream\ndata\nendstream")
+        .Object(24, "<</S/JavaScript/JS(CLOSEMARK)>>")
+        .Object(25, "<</Type/CollectionSchema/Name<</Subtype/S/N(SCHEMAMARK)>>>>")
+        .Object(26, "<</Type/StructTreeRoot/Marker(STRUCTMARK)>>");
+    const std::string source = pdf.WriteTo(TempPath("catalog.pdf"));
+    const std::string outputPath = TempPath("catalog-out.pdf");
+    const std::string output = DeletePages(source, outputPath, 2, 3);
+    struct Case {
+        const char* steps;
+        const char* value;  // null: not carried
+    };
+    const Case cases[] = {
+        {"/Root/Version", "\"/1.7\""},
+        {"/Root/OutputIntents/0/DestOutputProfile/Marker", "\"u:PROFILEMARK\""},
+        {"/Root/Names/JavaScript/Names/1/JS", "\"u:SCRIPTMARK\""},
+        {"/Root/AF/0/EF/F/Marker", "\"u:FILEMARK\""},
+        {"/Root/AA/WC/JS", "\"u:CLOSEMARK\""},
+        {"/Root/URI/Base", "\"u:https://example.org/\""},
+        {"/Root/Collection/Schema/Name/N", "\"u:SCHEMAMARK\""},
+        {"/Root/MarkInfo", nullptr},
+        {"/Root/StructTreeRoot", nullptr},
+    };
+    for (const Case& c : cases) {
+        if (c.value == nullptr) {
+            EXPECT_EQ(ValueAt(outputPath, c.steps), "null\n") << c.steps;
+            continue;
+        }
+        EXPECT_EQ(ValueAt(source, c.steps), std::string(c.value) + "\n") << c.steps;
+        EXPECT_EQ(ValueAt(outputPath, c.steps), std::string(c.value) + "\n") << c.steps;
+    }
+    EXPECT_EQ(output.find("STRUCTMARK"), std::string::npos);
+    EXPECT_EQ(QpdfCheck(outputPath), 0);
+}
+
 }  // namespace
