@@ -80,27 +80,6 @@ TExcisorRun::TTarget TExcisorRun::TargetOfItem(const TPdfValue& dictionary) {
     return TargetOfAction(dictionary.Find("/A"));
 }
 
-// Remembers the destination names a carried dictionary uses, so that those
-// named destinations are carried.
-void TExcisorRun::NoteDestinationNames(const TPdfValue& dictionary) {
-    TObjectRef holder;
-    const TPdfValue* destination = Resolve(dictionary.Find("/Dest"), holder);
-    if (destination != nullptr)
-        if (const auto name = DestinationName(*destination)) UsedDestinationNames.insert(*name);
-    NoteActionNames(dictionary.Find("/A"));
-}
-
-void TExcisorRun::NoteActionNames(const TPdfValue* action) {
-    TObjectRef holder, destinationHolder;
-    const TPdfValue* resolved = Resolve(action, holder);
-    if (resolved == nullptr || !resolved->IsDictionary()) return;
-    const TPdfValue* type = resolved->Find("/S");
-    if (type == nullptr || !type->IsName("/GoTo")) return;
-    const TPdfValue* destination = Resolve(resolved->Find("/D"), destinationHolder);
-    if (destination == nullptr) return;
-    if (const auto name = DestinationName(*destination)) UsedDestinationNames.insert(*name);
-}
-
 const TExcisorRun::TNamedDestination* TExcisorRun::NamedDestination(const std::string& name) {
     if (!NamedDestinations) LoadNamedDestinations();
     const auto found = NamedDestinations->find(name);
@@ -153,8 +132,9 @@ void TExcisorRun::LoadNameTree(const TPdfValue* node, int depth,
 
 // The page's annotations without the links that lead to deleted pages and
 // their pop-ups; none when nothing is left out. Notes what the carried ones
-// use: appearance streams, destination names, and which are widgets.
-std::optional<TPdfValue> TExcisorRun::FilterAnnotations(const TPdfValue& annotations) {
+// use: appearance streams, and which are widgets.
+std::optional<TPdfValue> TExcisorRun::FilterAnnotations(const TPdfValue& annotations,
+                                                        const TResourcePlace* pageResources) {
     TObjectRef listHolder;
     const TPdfValue* list = Resolve(&annotations, listHolder);
     if (list == nullptr || !list->IsArray()) return std::nullopt;
@@ -190,8 +170,7 @@ std::optional<TPdfValue> TExcisorRun::FilterAnnotations(const TPdfValue& annotat
         kept.Items.push_back(items[i]);
         if (items[i].IsReference()) KeptAnnotations.insert(items[i].Number);
         if (annotation[i] == nullptr || !annotation[i]->IsDictionary()) continue;
-        UseAppearances(*annotation[i]);
-        NoteDestinationNames(*annotation[i]);
+        UseAppearances(*annotation[i], pageResources);
     }
     for (const std::int32_t n : dropped)
         if (Analyst.IsValidNumber(n) && KeptAnnotations.count(n) == 0) Roles[n] = TRole::Excluded;
@@ -229,7 +208,13 @@ void TExcisorRun::PlanDocument() {
     if (labels) CatalogEntries.emplace_back("/PageLabels", *labels);
     PlanNames(dictionary);
     if (form) CatalogEntries.emplace_back("/AcroForm", *form);
-    for (const std::string_view key : {"/OCProperties", "/Metadata", "/Lang"})
+    // Carried as they are: the output intents of PDF/A and PDF/X, the
+    // associated files, the document's actions, the base of relative
+    // addresses, the portfolio and the version the source claims beyond its
+    // header. /MarkInfo is not: it describes the structure tree, which is
+    // not carried.
+    for (const std::string_view key : {"/OCProperties", "/Metadata", "/Lang", "/OutputIntents",
+                                       "/AF", "/AA", "/URI", "/Collection", "/Version"})
         if (const TPdfValue* value = dictionary.Find(key); value && !value->Is(TPdfKind::Null))
             CatalogEntries.emplace_back(key, *value);
     if (openAction) CatalogEntries.emplace_back("/OpenAction", *openAction);
@@ -253,7 +238,6 @@ std::optional<TPdfValue> TExcisorRun::PlanOpenAction(const TPdfValue& catalog) {
     const TTarget target =
         resolved->IsDictionary() ? TargetOfAction(resolved) : TargetOf(*resolved, 0);
     if (target == TTarget::Deleted) return std::nullopt;
-    if (resolved->IsDictionary()) NoteActionNames(resolved);
     return *action;
 }
 
@@ -304,8 +288,6 @@ std::vector<TExcisorRun::TOutlineNode> TExcisorRun::PlanOutlineLevel(
             if (target == TTarget::Deleted) {
                 node.Dictionary.Erase("/Dest");
                 node.Dictionary.Erase("/A");
-            } else {
-                NoteDestinationNames(node.Dictionary);
             }
             level.push_back(std::move(node));
         }
@@ -488,17 +470,25 @@ bool TExcisorRun::PlanField(std::int32_t n, int depth, std::unordered_set<std::i
 
 // ---- Names ---------------------------------------------------------------------
 
-// The named destinations the carried items use that lead to kept pages, in
-// a name tree of one node (or the catalog's older /Dests dictionary, where
-// the source had them), and the embedded files.
+// Every named destination that leads to a kept page, whether or not
+// anything carried uses it: links from outside (a "file.pdf#name" address,
+// another document's GoToR action) name them too. They go in a name tree of
+// one node, sorted as name trees are (or the catalog's older /Dests
+// dictionary, where the source had them), beside the embedded files and
+// the document's scripts.
 void TExcisorRun::PlanNames(const TPdfValue& catalog) {
-    std::vector<std::string> used(UsedDestinationNames.begin(), UsedDestinationNames.end());
-    std::sort(used.begin(), used.end());
+    if (!NamedDestinations) LoadNamedDestinations();
+    using TEntry = std::pair<const std::string, TNamedDestination>;
+    std::vector<const TEntry*> sorted;
+    sorted.reserve(NamedDestinations->size());
+    for (const TEntry& entry : *NamedDestinations) sorted.push_back(&entry);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const TEntry* a, const TEntry* b) { return a->first < b->first; });
     TPdfValue tree = TPdfValue::MakeArray();
     TPdfValue dictionary = TPdfValue::MakeDictionary();
-    for (const std::string& name : used) {
-        const TNamedDestination* named = NamedDestination(name);
-        if (named == nullptr || TargetOf(named->Value, 0) != TTarget::Kept) continue;
+    for (const TEntry* entry : sorted) {
+        const TNamedDestination* named = &entry->second;
+        if (TargetOf(named->Value, 0) != TTarget::Kept) continue;
         if (named->InTree) {
             tree.Items.push_back(named->Key);
             tree.Items.push_back(named->Value);
@@ -515,8 +505,10 @@ void TExcisorRun::PlanNames(const TPdfValue& catalog) {
     }
     TObjectRef holder;
     const TPdfValue* source = Resolve(catalog.Find("/Names"), holder);
-    const TPdfValue* files = source != nullptr ? source->Find("/EmbeddedFiles") : nullptr;
-    if (files != nullptr) names.Set("/EmbeddedFiles", *files);
+    // Scripts go whole: form calculations call the functions they define.
+    for (const std::string_view key : {"/EmbeddedFiles", "/JavaScript"})
+        if (const TPdfValue* value = source != nullptr ? source->Find(key) : nullptr)
+            names.Set(key, *value);
     if (!names.Items.empty()) CatalogEntries.emplace_back("/Names", std::move(names));
     if (!dictionary.Items.empty()) CatalogEntries.emplace_back("/Dests", std::move(dictionary));
 }

@@ -103,6 +103,10 @@ class TExcisorRun {
         std::vector<std::int32_t> ResourceReferences;
         std::vector<std::int32_t> ContentReferences;
         std::vector<TPageEntry> Others;
+        // The references inside the media box, collected and renumbered
+        // like those of any other value; the spans lie in Box.
+        std::vector<std::int32_t> BoxReferences;
+        std::vector<TReferenceSpan> BoxSpans;
     };
 
     // A resource dictionary and where it lives: object and key path.
@@ -176,14 +180,16 @@ class TExcisorRun {
     std::optional<TPageValue> OwnValue(TSourceObject& page, std::int32_t n, TInheritable key);
     TPagePlan PlanPage(std::int32_t page);
     void PlanPageEntries(const TSourceObject& page, std::int32_t n, TPagePlan& plan,
-                         const std::optional<TPageValue>& cropBox);
-    std::string MediaBoxText(const TPageValue& box);
+                         const std::optional<TPageValue>& cropBox, const TResourcePlace* resources);
+    void PlanMediaBox(const TPageValue& box, TPagePlan& plan);
+    std::string BoxNumbers(const TPagePlan& plan);
     void WritePage(std::size_t m);
     void AddPageBookmark(std::size_t m, std::int32_t pageNumber);
     std::string SourceTitle() const;
 
     // ---- Resources the kept pages use (ResourceUsage.cpp)
-    void UsePageResources(const TSourceObject& page, const std::optional<TPageValue>& resources);
+    std::optional<TResourcePlace> UsePageResources(const TSourceObject& page,
+                                                   const std::optional<TPageValue>& resources);
     std::optional<std::string> PageContent(const TPdfValue& contents);
     std::optional<std::string> JoinedContent(const TPdfValue& contents);
     bool DrawnAlready(const TResourcePlace& place);
@@ -197,7 +203,7 @@ class TExcisorRun {
     void UseForm(std::int32_t form, const TResourcePlace* outer, int depth);
     void UseType3Font(std::int32_t font, const TResourcePlace* outer, int depth);
     void UseGraphicsState(const TPdfValue& state, const TResourcePlace* outer, int depth);
-    void UseAppearances(const TPdfValue& annotation);
+    void UseAppearances(const TPdfValue& annotation, const TResourcePlace* pageResources);
     void UseWholeResources(const TPdfValue& value);
     void BuildPrunedObjects();
     bool ApplyPlans(std::int32_t object, const std::vector<std::string>& prefix, TPdfValue& value);
@@ -207,12 +213,11 @@ class TExcisorRun {
     TTarget TargetOf(const TPdfValue& destination, int depth);
     TTarget TargetOfAction(const TPdfValue* action);
     TTarget TargetOfItem(const TPdfValue& dictionary);
-    void NoteDestinationNames(const TPdfValue& dictionary);
-    void NoteActionNames(const TPdfValue* action);
     const TNamedDestination* NamedDestination(const std::string& name);
     void LoadNamedDestinations();
     void LoadNameTree(const TPdfValue* node, int depth, std::unordered_set<std::int32_t>& seen);
-    std::optional<TPdfValue> FilterAnnotations(const TPdfValue& annotations);
+    std::optional<TPdfValue> FilterAnnotations(const TPdfValue& annotations,
+                                               const TResourcePlace* pageResources);
     void ExcludeDeletedAnnotations();
     void PlanDocument();
     std::optional<TPdfValue> PlanOpenAction(const TPdfValue& catalog);
@@ -297,7 +302,6 @@ class TExcisorRun {
 
     std::unordered_set<std::int32_t> KeptAnnotations;
     std::unordered_set<std::int32_t> KeptFields;
-    std::unordered_set<std::string> UsedDestinationNames;
     std::optional<std::unordered_map<std::string, TNamedDestination>> NamedDestinations;
     // What the catalog carries beyond the lines the writer sets itself, in order.
     std::vector<std::pair<std::string, TPdfValue>> CatalogEntries;

@@ -193,7 +193,7 @@ void TExcisorRun::WriteLine(std::string_view text) {
 // written. The title's first number is the page's number in the source.
 void TExcisorRun::AddPageBookmark(std::size_t m, std::int32_t pageNumber) {
     TPDFBox bounds;
-    ParseBox(PagePlans[m].Box, bounds);
+    ParseBox(BoxNumbers(PagePlans[m]), bounds);
     const auto destIndex = static_cast<std::int32_t>(Table.Count);
     const std::string pageTitle =
         std::to_string(pageNumber) + "/" + std::to_string(Analyst.PageCount());

@@ -45,7 +45,7 @@ std::string ReadAt(TStream& stream, std::int64_t from, std::int64_t count) {
 // ---- Collection ------------------------------------------------------------
 
 void TExcisorRun::CollectPagePlan(const TPagePlan& plan) {
-    Candidates.clear();
+    Candidates.assign(plan.BoxReferences.begin(), plan.BoxReferences.end());
     if (!plan.Resources.empty()) {
         if (const auto pruned = PrunedResources(plan))
             CollectValue(*pruned, Candidates);

@@ -163,7 +163,7 @@ TExcisorRun::TPagePlan TExcisorRun::PlanPage(std::int32_t page) {
         if (const TPageValue* inherited = InheritedValue(parentNumber, key)) values[k] = *inherited;
     }
     if (const auto& box = values[static_cast<std::size_t>(TInheritable::MediaBox)])
-        plan.Box = MediaBoxText(*box);
+        PlanMediaBox(*box, plan);
     if (const auto& rotate = values[static_cast<std::size_t>(TInheritable::Rotate)])
         plan.Rotate = ResolveInteger(rotate->Value);
     const auto& resources = values[static_cast<std::size_t>(TInheritable::Resources)];
@@ -179,17 +179,18 @@ TExcisorRun::TPagePlan TExcisorRun::PlanPage(std::int32_t page) {
                          SplicesOf(*contents, source.Text, contents->Start, contents->End)};
         CollectValue(*contents, plan.ContentReferences);
     }
-    UsePageResources(source, resources);
+    const auto resourcePlace = UsePageResources(source, resources);
     if (!Writer.PagesOnly)
-        PlanPageEntries(source, page, plan,
-                        values[static_cast<std::size_t>(TInheritable::CropBox)]);
+        PlanPageEntries(source, page, plan, values[static_cast<std::size_t>(TInheritable::CropBox)],
+                        resourcePlace ? &*resourcePlace : nullptr);
     return plan;
 }
 
 // Every other entry of the page in source order, the crop box inherited
 // where the page has none of its own.
 void TExcisorRun::PlanPageEntries(const TSourceObject& page, std::int32_t n, TPagePlan& plan,
-                                  const std::optional<TPageValue>& cropBox) {
+                                  const std::optional<TPageValue>& cropBox,
+                                  const TResourcePlace* resources) {
     const TPdfValue& dictionary = page.Value;
     const bool ownCropBox = cropBox && cropBox->Owner == n;
     std::unordered_set<std::string> seen;
@@ -206,7 +207,7 @@ void TExcisorRun::PlanPageEntries(const TSourceObject& page, std::int32_t n, TPa
         }
         if (value.Is(TPdfKind::Null)) continue;
         if (key == "/Annots") {
-            auto kept = FilterAnnotations(value);
+            auto kept = FilterAnnotations(value, resources);
             plan.Others.push_back(TPageEntry{dictionary.Keys[i], kept ? std::move(*kept) : value});
             continue;
         }
@@ -218,11 +219,40 @@ void TExcisorRun::PlanPageEntries(const TSourceObject& page, std::int32_t n, TPa
 // The text GetMediaBox gives: what follows the key through "]". A box given
 // by reference ("/MediaBox 14 0 R", as qpdf writes shared boxes) is read
 // from the object it names; a reference that names no array gives no box.
-std::string TExcisorRun::MediaBoxText(const TPageValue& box) {
-    if (box.Value.IsArray()) return box.Lead + box.Raw;
-    const TObjectRef object = ReadObject(box.Value.Number);
-    if (!object->Found || !object->Value.IsArray()) return {};
-    return box.Lead + std::string(object->Raw(object->Value));
+// A number inside the box may be a reference too: it is collected and
+// renumbered as in any other value.
+void TExcisorRun::PlanMediaBox(const TPageValue& box, TPagePlan& plan) {
+    TObjectRef holder;
+    const TPdfValue* array = &box.Value;
+    std::string_view raw = box.Raw;
+    if (!box.Value.IsArray()) {
+        holder = ReadObject(box.Value.Number);
+        if (!holder->Found || !holder->Value.IsArray()) return;
+        array = &holder->Value;
+        raw = holder->Raw(holder->Value);
+    }
+    plan.Box = box.Lead + std::string(raw);
+    CollectValue(*array, plan.BoxReferences);
+    FindReferenceSpans(*array, array->Start, plan.BoxSpans);
+    const auto lead = static_cast<std::uint32_t>(box.Lead.size());
+    for (TReferenceSpan& span : plan.BoxSpans) {
+        span.Start += lead;
+        span.End += lead;
+    }
+}
+
+// The media box text with each reference in it replaced by the number it
+// names, for reading the box's values.
+std::string TExcisorRun::BoxNumbers(const TPagePlan& plan) {
+    std::string text;
+    std::size_t at = 0;
+    for (const TReferenceSpan& span : plan.BoxSpans) {
+        text.append(plan.Box, at, span.Start - at);
+        const TObjectRef object = ReadObject(span.Number);
+        text += object->Found && object->Value.Is(TPdfKind::Atom) ? object->Value.Text : "null";
+        at = span.End;
+    }
+    return text.append(plan.Box, at);
 }
 
 void TExcisorRun::WritePage(std::size_t m) {
@@ -232,7 +262,11 @@ void TExcisorRun::WritePage(std::size_t m) {
     WriteLine("<<");
     WriteLine("/Type /Page");
     WriteLine("/Parent 2 0 R");
-    if (!plan.Box.empty()) WriteLine("/MediaBox " + plan.Box);
+    if (!plan.Box.empty()) {
+        Output.WriteText("/MediaBox ");
+        CopyRaw(plan.Box, plan.BoxSpans);
+        WriteLine("");
+    }
     if (!plan.Resources.empty()) {
         Output.WriteText("/Resources ");
         if (const auto pruned = PrunedResources(plan))

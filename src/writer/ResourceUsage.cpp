@@ -1,10 +1,11 @@
 // Which entries of the resource dictionaries the kept pages use, read from
 // the operators of their content streams and of everything those streams
 // draw (form XObjects, tiling patterns, Type 3 glyphs, soft masks), and of
-// the appearance streams of the annotations carried. A dictionary that kept
-// pages share is written with the union of what they use; nothing that no
-// kept page uses is written. A stream that cannot be read keeps the
-// resources it would draw with whole.
+// the appearance streams of the annotations carried (with their page's
+// resources when they have none). Default colour spaces are always in use.
+// A dictionary that kept pages share is written with the union of what they
+// use; nothing that no kept page uses is written. A stream that cannot be
+// read keeps the resources it would draw with whole.
 
 #include "analysis/Limits.h"
 #include "analysis/PDFAnalyst.h"
@@ -17,6 +18,10 @@ constexpr TResourceCategory kCategories[] = {
     TResourceCategory::XObject,    TResourceCategory::Font,    TResourceCategory::ExtGState,
     TResourceCategory::ColorSpace, TResourceCategory::Pattern, TResourceCategory::Shading,
     TResourceCategory::Properties};
+
+// Colour spaces that device colours and images use without naming them:
+// present in a resource dictionary, they are always in use.
+constexpr std::string_view kDefaultColorSpaces[] = {"/DefaultRGB", "/DefaultCMYK", "/DefaultGray"};
 
 std::string JoinedPath(const std::vector<std::string>& path) {
     std::string joined;
@@ -46,12 +51,16 @@ std::string ScanContext(std::string_view kind, std::int32_t n, const std::vector
 
 }  // namespace
 
-void TExcisorRun::UsePageResources(const TSourceObject& page,
-                                   const std::optional<TPageValue>& resources) {
-    if (!resources) return;
-    const auto place = PlaceOf(resources->Value, resources->Owner, {"/Resources"});
-    if (!place) return;
-    if (DrawnAlready(*place)) return UseResources(*place, nullptr, 0);
+// Returns the page's resources as a place, for what else draws with them.
+std::optional<TExcisorRun::TResourcePlace> TExcisorRun::UsePageResources(
+    const TSourceObject& page, const std::optional<TPageValue>& resources) {
+    if (!resources) return std::nullopt;
+    auto place = PlaceOf(resources->Value, resources->Owner, {"/Resources"});
+    if (!place) return std::nullopt;
+    if (DrawnAlready(*place)) {
+        UseResources(*place, nullptr, 0);
+        return place;
+    }
     const TPdfValue* contents = page.Value.Find("/Contents");
     std::optional<std::string> content;
     if (contents != nullptr && (contents->IsReference() || contents->IsArray()))
@@ -60,6 +69,7 @@ void TExcisorRun::UsePageResources(const TSourceObject& page,
         content.emplace();  // a page without contents draws nothing
     if (!content) ++Writer.UnreadableContents_;
     UseResources(*place, content ? &*content : nullptr, 0);
+    return place;
 }
 
 // The page's content streams joined in order; none when one of them cannot
@@ -152,6 +162,8 @@ void TExcisorRun::UseResources(const TResourcePlace& place, const std::string* c
         ++Writer.UnreadableContents_;
         content = nullptr;
     }
+    for (const std::string_view name : kDefaultColorSpaces)
+        used[TResourceCategory::ColorSpace].emplace(name);
     for (const TResourceCategory category : kCategories) {
         const std::string_view key = ResourceCategoryKey(category);
         const TPdfValue* entry = place.Dictionary->Find(key);
@@ -299,8 +311,9 @@ void TExcisorRun::UseGraphicsState(const TPdfValue& state, const TResourcePlace*
 }
 
 // The normal, rollover and down appearances, each a form or a dictionary
-// of forms by state.
-void TExcisorRun::UseAppearances(const TPdfValue& annotation) {
+// of forms by state. An appearance without resources of its own draws with
+// its page's, as viewers render it.
+void TExcisorRun::UseAppearances(const TPdfValue& annotation, const TResourcePlace* pageResources) {
     TObjectRef holder;
     const TPdfValue* appearances = Resolve(annotation.Find("/AP"), holder);
     if (appearances == nullptr || !appearances->IsDictionary()) return;
@@ -311,12 +324,12 @@ void TExcisorRun::UseAppearances(const TPdfValue& annotation) {
         const TPdfValue* resolved = Resolve(entry, entryHolder);
         if (resolved == nullptr) continue;
         if (entry->IsReference() && entryHolder->HasStream) {
-            UseForm(entry->Number, nullptr, 0);
+            UseForm(entry->Number, pageResources, 0);
             continue;
         }
         if (!resolved->IsDictionary()) continue;
         for (const TPdfValue& state : resolved->Items)
-            if (state.IsReference()) UseForm(state.Number, nullptr, 0);
+            if (state.IsReference()) UseForm(state.Number, pageResources, 0);
     }
 }
 

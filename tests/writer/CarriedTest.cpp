@@ -129,15 +129,15 @@ TEST(Carried, KeptPagesKeepWhatBelongsToThem) {
         << report;
 
     // Nothing of page 2: its note, its field and value, the name that led
-    // there, the open action on it; nor the form's whole-document XFA, the
-    // structure tree or an unused name.
-    for (const char* gone :
-         {"DELETEDNOTE", "SECRETVALUE", "SECRETXFA", "(secret)", "Chap2", "Unused", "STRUCTURE",
-          "/OpenAction", "/StructParents", "/XFA", "LINKTOTWO"})
+    // there, the open action on it; nor the form's whole-document XFA or the
+    // structure tree.
+    for (const char* gone : {"DELETEDNOTE", "SECRETVALUE", "SECRETXFA", "(secret)", "Chap2",
+                             "STRUCTURE", "/OpenAction", "/StructParents", "/XFA", "LINKTOTWO"})
         EXPECT_EQ(output.find(gone), std::string::npos) << gone;
     // The field's widget on page 2 is left out with its page.
     EXPECT_EQ(output.find("/Subtype/Widget"), output.rfind("/Subtype/Widget"));
-    for (const char* kept : {"(Alice)", "(kept note)", "Chap3", "(a.txt)", "attached",
+    // A name nothing in the file uses stays: links from outside may.
+    for (const char* kept : {"(Alice)", "(kept note)", "Chap3", "(Unused)", "(a.txt)", "attached",
                              "/OCProperties", "/Lang (en-US)", "/PageMode /UseOutlines",
                              "/Metadata", "/NeedAppearances true", "/Thumb", "/UserUnit 1"})
         EXPECT_NE(output.find(kept), std::string::npos) << kept;
@@ -252,6 +252,101 @@ TEST(Carried, InformationTheCallerSetsWins) {
         EXPECT_EQ(bytes.find("/Author (Ren\351e)") != std::string::npos, !pagesOnly);
         EXPECT_EQ(bytes.find("/Custom (kept)") != std::string::npos, !pagesOnly);
     }
+}
+
+std::string CarriedReport(const std::string& source, const std::string& output, int first,
+                          int last) {
+    std::string report;
+    const int status =
+        RunCommand("python3 '" + std::string(PDFEX_TEST_SOURCE_DIR) + "/carried.py' '" + source +
+                       "' '" + output + "' " + std::to_string(first) + " " + std::to_string(last),
+                   &report);
+    return status == 0 ? "" : report + "(failed)";
+}
+
+// Every named destination that leads to a kept page stays, though nothing
+// in the file uses it: addresses like "file.pdf#name" and other documents'
+// links name it. Names of a tree with kids and of the catalog's older
+// /Dests dictionary; those of the deleted page go.
+TEST(Carried, NamedDestinationsOfKeptPagesStay) {
+    PdfFixture pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R/Names<</Dests 10 0 R>>/Dests 13 0 R>>")
+        .Object(2, "<</Type/Pages/Kids[3 0 R 4 0 R 5 0 R]/Count 3/MediaBox[0 0 200 200]>>")
+        .Object(3, "<</Type/Page/Parent 2 0 R>>")
+        .Object(4, "<</Type/Page/Parent 2 0 R>>")
+        .Object(5, "<</Type/Page/Parent 2 0 R>>")
+        .Object(10, "<</Kids[11 0 R 12 0 R]>>")
+        .Object(11, "<</Limits[(Alpha)(GoneTree)]/Names[(Alpha)[3 0 R/Fit](GoneTree)[4 0 R/Fit]]>>")
+        .Object(12, "<</Limits[(Later)(Zeta)]/Names[(Later)14 0 R(Zeta)[5 0 R/XYZ 0 100 0]]>>")
+        .Object(13, "<</Old[5 0 R/Fit]/GoneOld[4 0 R/Fit]>>")
+        .Object(14, "<</D[3 0 R/FitH 50]>>");
+    const std::string source = pdf.WriteTo(TempPath("names.pdf"));
+    const std::string outputPath = TempPath("names-out.pdf");
+    const std::string output = DeletePages(source, outputPath, 2, 2);
+    for (const char* kept : {"(Alpha)", "(Later)", "(Zeta)", "/Old"})
+        EXPECT_NE(output.find(kept), std::string::npos) << kept;
+    for (const char* gone : {"GoneTree", "GoneOld"})
+        EXPECT_EQ(output.find(gone), std::string::npos) << gone;
+    EXPECT_EQ(CarriedReport(source, outputPath, 2, 2), "");
+    EXPECT_EQ(QpdfCheck(outputPath), 0);
+}
+
+std::string ValueAt(const std::string& path, const std::string& steps) {
+    std::string value;
+    RunCommand(
+        "python3 '" + std::string(PDFEX_TEST_SOURCE_DIR) + "/value_at.py' '" + path + "' " + steps,
+        &value);
+    return value;
+}
+
+// Catalog entries of the whole document go with it, each with the objects
+// it names: output intents (PDF/A, PDF/X), the document's scripts,
+// associated files, document actions, the base of addresses, the portfolio
+// and the version. /MarkInfo stays behind with the structure tree.
+TEST(Carried, CatalogEntriesOfTheWholeDocument) {
+    PdfFixture pdf = FivePages();
+    pdf.Update()
+        .Object(1,
+                "<</Type/Catalog/Pages 2 0 R/Version/1.7/OutputIntents[<</Type/OutputIntent"
+                "/S/GTS_PDFA1/OutputConditionIdentifier(sRGB)/DestOutputProfile 20 0 R>>]"
+                "/Names<</JavaScript<</Names[(calc)21 0 R]>>>>/AF[22 0 R]/AA<</WC 24 0 R>>"
+                "/URI<</Base(https://example.org/)>>/Collection<</Type/Collection/View/T"
+                "/Schema 25 0 R>>/MarkInfo<</Marked true>>/StructTreeRoot 26 0 R>>")
+        .Object(20, "<</N 3/Marker(PROFILEMARK)/Length 3>>\nstream\nicc\nendstream")
+        .Object(21, "<</S/JavaScript/JS(SCRIPTMARK)>>")
+        .Object(22, "<</Type/Filespec/F(data.xml)/AFRelationship/Data/EF<</F 23 0 R>>>>")
+        .Object(23, "<</Type/EmbeddedFile/Marker(FILEMARK)/Length 4>>\nstream\ndata\nendstream")
+        .Object(24, "<</S/JavaScript/JS(CLOSEMARK)>>")
+        .Object(25, "<</Type/CollectionSchema/Name<</Subtype/S/N(SCHEMAMARK)>>>>")
+        .Object(26, "<</Type/StructTreeRoot/Marker(STRUCTMARK)>>");
+    const std::string source = pdf.WriteTo(TempPath("catalog.pdf"));
+    const std::string outputPath = TempPath("catalog-out.pdf");
+    const std::string output = DeletePages(source, outputPath, 2, 3);
+    struct Case {
+        const char* steps;
+        const char* value;  // null: not carried
+    };
+    const Case cases[] = {
+        {"/Root/Version", "\"/1.7\""},
+        {"/Root/OutputIntents/0/DestOutputProfile/Marker", "\"u:PROFILEMARK\""},
+        {"/Root/Names/JavaScript/Names/1/JS", "\"u:SCRIPTMARK\""},
+        {"/Root/AF/0/EF/F/Marker", "\"u:FILEMARK\""},
+        {"/Root/AA/WC/JS", "\"u:CLOSEMARK\""},
+        {"/Root/URI/Base", "\"u:https://example.org/\""},
+        {"/Root/Collection/Schema/Name/N", "\"u:SCHEMAMARK\""},
+        {"/Root/MarkInfo", nullptr},
+        {"/Root/StructTreeRoot", nullptr},
+    };
+    for (const Case& c : cases) {
+        if (c.value == nullptr) {
+            EXPECT_EQ(ValueAt(outputPath, c.steps), "null\n") << c.steps;
+            continue;
+        }
+        EXPECT_EQ(ValueAt(source, c.steps), std::string(c.value) + "\n") << c.steps;
+        EXPECT_EQ(ValueAt(outputPath, c.steps), std::string(c.value) + "\n") << c.steps;
+    }
+    EXPECT_EQ(output.find("STRUCTMARK"), std::string::npos);
+    EXPECT_EQ(QpdfCheck(outputPath), 0);
 }
 
 }  // namespace

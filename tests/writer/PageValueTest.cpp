@@ -114,4 +114,52 @@ TEST(PageValues, NodeReadAsAPageLosesItsTreeKeys) {
     }
 }
 
+std::string MediaBoxOf(const std::string& path) {
+    std::string report;
+    RunCommand("pdfinfo -box -f 1 -l 1 '" + path + "' 2>/dev/null | grep MediaBox", &report);
+    return report.substr(report.find(':') + 1);
+}
+
+// A number of a media box may be given by reference, and so may the whole
+// box (objects 6 and 7 hold 842 and 595): the box reads in the output as in
+// the source, and page bookmarks point at its top.
+TEST(PageValues, BoxNumbersGivenByReference) {
+    struct Case {
+        const char* name;
+        const char* node;  // the node's own entries
+        const char* page;  // the kept page's own entries
+    };
+    const Case cases[] = {
+        {"the page's own box", "", "/MediaBox[0 0 595 6 0 R]"},
+        {"a box inherited from the node", "/MediaBox[0 0 7 0 R 6 0 R]", ""},
+        {"a box by reference holding references", "", "/MediaBox 9 0 R"},
+    };
+    for (const Case& c : cases) {
+        PdfFixture pdf;
+        pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
+            .Object(2, std::string("<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2") + c.node + ">>")
+            .Object(3, std::string("<</Type/Page/Parent 2 0 R/Contents 5 0 R") + c.page + ">>")
+            .Object(4, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]>>")
+            .Object(5, "<</Length 14>>\nstream\n0 0 10 10 re f\nendstream")
+            .Object(6, "842")
+            .Object(7, "595")
+            .Object(9, "[0 0 7 0 R 6 0 R]");
+        const std::string source = pdf.WriteTo(TempPath("box-reference.pdf"));
+        for (const bool pagesOnly : {false, true}) {
+            TDeletionOptions options;
+            options.PagesOnly = pagesOnly;
+            options.PageBookmarks = pagesOnly;
+            const std::string outputPath = TempPath("box-reference-out.pdf");
+            const std::string output = DeletePages(source, outputPath, 2, 2, options);
+            EXPECT_NE(MediaBoxOf(source).find("595.00   842.00"), std::string::npos) << c.name;
+            EXPECT_EQ(MediaBoxOf(outputPath), MediaBoxOf(source)) << c.name << "\n" << output;
+            if (options.PageBookmarks) {
+                EXPECT_NE(output.find("/XYZ null 842 null"), std::string::npos) << c.name;
+            }
+            std::string report;
+            EXPECT_EQ(QpdfCheck(outputPath, &report), 0) << c.name << "\n" << report;
+        }
+    }
+}
+
 }  // namespace

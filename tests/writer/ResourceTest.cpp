@@ -379,4 +379,110 @@ TEST(Resources, ContentCutShortKeepsItsResourcesWhole) {
     EXPECT_EQ(unreadable, 1);
 }
 
+// A page drawn by pdftoppm at a low resolution, annotations shown.
+std::string Rendered(const std::string& path, int page) {
+    const std::string p = std::to_string(page);
+    std::string image;
+    RunCommand("pdftoppm -r 20 -f " + p + " -l " + p + " -singlefile '" + path + "' 2>/dev/null",
+               &image);
+    return image;
+}
+
+// A type 4 function of `inputs` colour components giving RGB.
+std::string RgbFunction(int inputs, const std::string& program) {
+    std::string domain;
+    for (int i = 0; i < inputs; ++i) domain += "0 1 ";
+    return Stream("/FunctionType 4/Domain[" + domain + "]/Range[0 1 0 1 0 1]", program);
+}
+
+// Device colours draw in the default colour space of the dictionary they
+// draw with, though no operator names it. Each default here changes the
+// colours, so that a page that lost it renders differently; /CSdrop is used
+// by nothing kept.
+TEST(Resources, DefaultColourSpacesAreAlwaysInUse) {
+    struct Case {
+        const char* name;
+        const char* node;       // the page-tree node's own entries
+        const char* resources;  // page 1's, none when it inherits the node's
+        const char* content;
+    };
+    const Case cases[] = {
+        {"the page's own, RGB", "",
+         "/Resources<</ColorSpace<</DefaultRGB[/DeviceN[/a/b/c]/DeviceRGB 10 0 R]"
+         "/CSdrop/DeviceRGB>>>>",
+         "1 0 0 rg 0 0 200 200 re f"},
+        {"inherited from the node, gray",
+         "/Resources<</ColorSpace<</DefaultGray 11 0 R/CSdrop/DeviceGray>>>>", "",
+         "0.5 g 0 0 200 200 re f"},
+        {"a form's own, CMYK", "", "/Resources<</XObject<</Fm1 12 0 R>>>>", "/Fm1 Do"},
+    };
+    for (const Case& c : cases) {
+        PdfFixture pdf;
+        pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
+            .Object(2,
+                    std::string("<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2/MediaBox[0 0 200 200]") +
+                        c.node + ">>")
+            .Object(3, std::string("<</Type/Page/Parent 2 0 R/Contents 5 0 R") + c.resources + ">>")
+            .Object(4, "<</Type/Page/Parent 2 0 R>>")
+            .Object(5, Stream("", c.content))
+            .Object(10, RgbFunction(3, "{3 1 roll}"))
+            .Object(11, "[/Separation/a/DeviceRGB 13 0 R]")
+            .Object(12, Stream("/Subtype/Form/BBox[0 0 200 200]/Resources<</ColorSpace<<"
+                               "/DefaultCMYK[/DeviceN[/c/m/y/k]/DeviceRGB 14 0 R]"
+                               "/CSdrop/DeviceCMYK>>>>",
+                               "0 1 0 0 k 0 0 200 200 re f"))
+            .Object(13, RgbFunction(1, "{0 0}"))
+            .Object(14, RgbFunction(4, "{pop pop pop pop 0 0 1}"));
+        const std::string source = pdf.WriteTo(TempPath("default-spaces.pdf"));
+        const std::string outputPath = TempPath("default-spaces-out.pdf");
+        const std::string output = WriteWith(source, outputPath, 2, 2, false);
+        EXPECT_EQ(output.find("/CSdrop"), std::string::npos) << c.name;
+        EXPECT_FALSE(Rendered(outputPath, 1).empty()) << c.name;
+        EXPECT_EQ(Rendered(outputPath, 1), Rendered(source, 1)) << c.name;
+        EXPECT_EQ(QpdfCheck(outputPath), 0) << c.name;
+    }
+}
+
+// An appearance stream without resources of its own draws with its page's,
+// as viewers render it: what it uses stays, though the page's content does
+// not use it. Every appearance state counts.
+TEST(Resources, AppearanceWithoutResourcesDrawsWithItsPages) {
+    struct Case {
+        const char* name;
+        const char* appearance;  // entries of the annotation
+        bool downFontKept;
+    };
+    const Case cases[] = {
+        {"one appearance", "/AP<</N 9 0 R>>", false},
+        {"appearances by state", "/AS/On/AP<</N<</On 9 0 R/Off 10 0 R>>/D 10 0 R>>", true},
+    };
+    for (const Case& c : cases) {
+        PdfFixture pdf;
+        pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
+            .Object(2, "<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2/MediaBox[0 0 200 200]>>")
+            .Object(3, "<</Type/Page/Parent 2 0 R/Resources 5 0 R/Contents 6 0 R/Annots[20 0 R]>>")
+            .Object(4, "<</Type/Page/Parent 2 0 R/Resources 5 0 R>>")
+            .Object(5, "<</Font<</F1 7 0 R/F2 8 0 R/F3 11 0 R/F4 12 0 R>>>>")
+            .Object(6, Stream("", "BT /F1 12 Tf 10 150 Td (Page) Tj ET"))
+            .Object(7, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>")
+            .Object(8, "<</Type/Font/Subtype/Type1/BaseFont/Courier/Marker(APPEARANCEFONT)>>")
+            .Object(9, Stream("/Subtype/Form/BBox[0 0 200 100]",
+                              "BT /F2 24 Tf 10 40 Td (Stamped) Tj ET"))
+            .Object(10,
+                    Stream("/Subtype/Form/BBox[0 0 200 100]", "BT /F4 24 Tf 10 40 Td (Down) Tj ET"))
+            .Object(11, "<</Type/Font/Subtype/Type1/BaseFont/Times-Roman/Marker(UNUSEDFONT)>>")
+            .Object(12, "<</Type/Font/Subtype/Type1/BaseFont/Symbol/Marker(DOWNFONT)>>")
+            .Object(20, std::string("<</Type/Annot/Subtype/Stamp/Rect[0 0 200 100]/F 4") +
+                            c.appearance + ">>");
+        const std::string source = pdf.WriteTo(TempPath("appearance.pdf"));
+        const std::string outputPath = TempPath("appearance-out.pdf");
+        const std::string output = WriteWith(source, outputPath, 2, 2, false);
+        EXPECT_NE(output.find("APPEARANCEFONT"), std::string::npos) << c.name;
+        EXPECT_EQ(output.find("DOWNFONT") != std::string::npos, c.downFontKept) << c.name;
+        EXPECT_EQ(output.find("UNUSEDFONT"), std::string::npos) << c.name;
+        EXPECT_EQ(Rendered(outputPath, 1), Rendered(source, 1)) << c.name;
+        EXPECT_EQ(QpdfCheck(outputPath), 0) << c.name;
+    }
+}
+
 }  // namespace

@@ -2,14 +2,15 @@
 """Compares what the kept pages of a source PDF carry with what an output
 file holds, both read through qpdf --json: each kept page's annotations by
 subtype and where its links lead, the outline's titles and targets, the form
-fields' names and values, and every page's label.
+fields' names and values, every page's label, and the named destinations.
 
     carried.py SOURCE OUTPUT FIRST LAST
 
 FIRST..LAST (counted from 1) are the deleted pages. A link or outline item
 that led to a deleted page is expected to be gone (an item with kept items
-below it stays without a target). Prints each difference and exits 1 when
-there is one.
+below it stays without a target), and so is a named destination; every
+other named destination that leads to a kept page stays. Prints each
+difference and exits 1 when there is one.
 """
 import json
 import re
@@ -48,6 +49,9 @@ class Document:
         return self.get(self.trailer.get("/Root")) or {}
 
     def named(self, name):
+        return self.all_names().get(name)
+
+    def all_names(self):
         if self.names is None:
             self.names = {}
             catalog = self.catalog()
@@ -55,7 +59,7 @@ class Document:
             self.walk(tree, 0)
             for key, value in (self.get(catalog.get("/Dests")) or {}).items():
                 self.names.setdefault(key[1:], value)
-        return self.names.get(name)
+        return self.names
 
     def walk(self, node, depth):
         node = self.get(node)
@@ -193,6 +197,17 @@ def main():
                         for f in output.fields)
     if kept_fields != got_fields:
         problems.append(f"fields {got_fields}, expected {kept_fields}")
+    # Every named destination that leads to a kept page stays, used or not;
+    # the others go.
+    want_names = {}
+    for name in source.all_names():
+        target = source.target(source.named(name))
+        if target in new:
+            want_names[name] = new[target]
+    got_names = {name: output.target(output.named(name)) for name in output.all_names()}
+    if want_names != got_names:
+        problems.append(f"named destinations {sorted(got_names.items())}, "
+                        f"expected {sorted(want_names.items())}")
     for problem in problems:
         print(problem)
     return 1 if problems else 0
