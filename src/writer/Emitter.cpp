@@ -111,13 +111,16 @@ TEmitter::TEmitter(TStream& output, std::function<std::int32_t(std::int32_t)> ou
     : Output_(output), OutputNumber_(std::move(outputNumber)) {}
 
 void TEmitter::Spliced(std::string_view text, const std::vector<TSplice>& splices,
-                       std::uint32_t base) {
+                       std::int64_t base) {
     std::size_t at = 0;
     for (const TSplice& splice : splices) {
-        if (splice.Start < base || splice.End - base > text.size()) continue;
-        Output_.WriteText(text.substr(at, splice.Start - base - at));
+        const std::int64_t start = splice.Start - base;
+        const std::int64_t end = splice.End - base;
+        if (start < static_cast<std::int64_t>(at) || end > static_cast<std::int64_t>(text.size()))
+            continue;
+        Output_.WriteText(text.substr(at, static_cast<std::size_t>(start) - at));
         Apply(splice);
-        at = splice.End - base;
+        at = static_cast<std::size_t>(end);
     }
     Output_.WriteText(text.substr(at));
 }

@@ -87,13 +87,13 @@ class TExcisorRun {
     // A value's source text, with what its copy changes in it.
     struct TSplicedText {
         std::string Text;
-        std::uint32_t Base = 0;  // where Text stood when its splices were found
+        std::int64_t Base = 0;  // where Text stood when its splices were found
         std::vector<TSplice> Splices;
         bool empty() const { return Text.empty(); }
     };
     // What a kept page object is written from.
     struct TPagePlan {
-        std::string Box;  // the media box text, from the blank after the key
+        TSplicedText Box;  // the media box text, from the blank after the key
         std::int32_t Rotate = 0;
         TSplicedText Resources;            // empty: none
         std::int32_t ResourcesOwner = -1;  // the holder of an inline dictionary
@@ -104,9 +104,8 @@ class TExcisorRun {
         std::vector<std::int32_t> ContentReferences;
         std::vector<TPageEntry> Others;
         // The references inside the media box, collected and renumbered
-        // like those of any other value; the spans lie in Box.
+        // like those of any other value.
         std::vector<std::int32_t> BoxReferences;
-        std::vector<TReferenceSpan> BoxSpans;
     };
 
     // A resource dictionary and where it lives: object and key path.

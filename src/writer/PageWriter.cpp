@@ -222,37 +222,38 @@ void TExcisorRun::PlanPageEntries(const TSourceObject& page, std::int32_t n, TPa
 // A number inside the box may be a reference too: it is collected and
 // renumbered as in any other value.
 void TExcisorRun::PlanMediaBox(const TPageValue& box, TPagePlan& plan) {
-    TObjectRef holder;
-    const TPdfValue* array = &box.Value;
-    std::string_view raw = box.Raw;
-    if (!box.Value.IsArray()) {
-        holder = ReadObject(box.Value.Number);
-        if (!holder->Found || !holder->Value.IsArray()) return;
-        array = &holder->Value;
-        raw = holder->Raw(holder->Value);
+    const auto lead = static_cast<std::int64_t>(box.Lead.size());
+    if (box.Value.IsArray()) {
+        plan.Box = TSplicedText{box.Lead + box.Raw, box.Value.Start - lead, box.Splices};
+        CollectValue(box.Value, plan.BoxReferences);
+        return;
     }
-    plan.Box = box.Lead + std::string(raw);
-    CollectValue(*array, plan.BoxReferences);
-    FindReferenceSpans(*array, array->Start, plan.BoxSpans);
-    const auto lead = static_cast<std::uint32_t>(box.Lead.size());
-    for (TReferenceSpan& span : plan.BoxSpans) {
-        span.Start += lead;
-        span.End += lead;
-    }
+    const TObjectRef holder = ReadObject(box.Value.Number);
+    if (!holder->Found || !holder->Value.IsArray()) return;
+    const TPdfValue& array = holder->Value;
+    plan.Box = TSplicedText{box.Lead + std::string(holder->Raw(array)), array.Start - lead,
+                            SplicesOf(array, holder->Text, array.Start, array.End)};
+    CollectValue(array, plan.BoxReferences);
 }
 
 // The media box text with each reference in it replaced by the number it
 // names, for reading the box's values.
 std::string TExcisorRun::BoxNumbers(const TPagePlan& plan) {
+    const TSplicedText& box = plan.Box;
     std::string text;
     std::size_t at = 0;
-    for (const TReferenceSpan& span : plan.BoxSpans) {
-        text.append(plan.Box, at, span.Start - at);
-        const TObjectRef object = ReadObject(span.Number);
-        text += object->Found && object->Value.Is(TPdfKind::Atom) ? object->Value.Text : "null";
-        at = span.End;
+    for (const TSplice& splice : box.Splices) {
+        const auto start = static_cast<std::size_t>(splice.Start - box.Base);
+        text.append(box.Text, at, start - at);
+        if (splice.Kind == TSplice::TKind::Reference) {
+            const TObjectRef object = ReadObject(static_cast<std::int32_t>(splice.Value));
+            text += object->Found && object->Value.Is(TPdfKind::Atom) ? object->Value.Text : "null";
+        } else {
+            text += ' ';  // a comment between two numbers
+        }
+        at = static_cast<std::size_t>(splice.End - box.Base);
     }
-    return text.append(plan.Box, at);
+    return text.append(box.Text, at);
 }
 
 void TExcisorRun::WritePage(std::size_t m) {
@@ -264,7 +265,7 @@ void TExcisorRun::WritePage(std::size_t m) {
     WriteLine("/Parent 2 0 R");
     if (!plan.Box.empty()) {
         Output.WriteText("/MediaBox ");
-        CopyRaw(plan.Box, plan.BoxSpans);
+        CopySpliced(plan.Box);
         WriteLine("");
     }
     if (!plan.Resources.empty()) {
