@@ -28,6 +28,8 @@ TExcisorRun::TExcisorRun(TPDFExcisor& writer, TPDFAnalyst& analyst, TStream& out
       Known(analyst.DenseObjectCount(), 0),
       Roles(analyst.DenseObjectCount(), TRole::None),
       LookupVisits(analyst.DenseObjectCount(), 0),
+      Sources(analyst),
+      Destinations(Sources, Roles),
       Emit(output, [this](std::int32_t n) { return MapObjectNumber(n); }) {}
 
 TExcisorRun::~TExcisorRun() = default;

@@ -22,6 +22,7 @@
 #include "writer/ContentScanner.h"
 #include "writer/Emitter.h"
 #include "writer/PDFExcisor.h"
+#include "writer/Planning.h"
 
 class TExcisorRun {
   public:
@@ -47,15 +48,6 @@ class TExcisorRun {
         bool HasStream = false;
         std::int64_t DataStart = 0;
         std::int64_t DataLength = 0;
-    };
-
-    // What the writer knows a source object to be.
-    enum class TRole : std::uint8_t {
-        None,
-        KeptPage,
-        DeletedPage,
-        TreeNode,  // page-tree nodes and the catalog: never copied
-        Excluded   // belongs to deleted pages or was left out: never copied
     };
 
     // The inheritable page values, and one value as found: its parse, its
@@ -128,22 +120,6 @@ class TExcisorRun {
         const std::unordered_set<std::string>* Names = nullptr;
     };
 
-    // Where a destination leads.
-    enum class TTarget { None, Kept, Deleted };
-    // A named destination: its key as written (a string in the name tree, a
-    // name in the older dictionary) and its value.
-    struct TNamedDestination {
-        TPdfValue Key;
-        TPdfValue Value;
-        bool InTree = false;
-    };
-    // An outline item that stays, with the items below it that stay.
-    struct TOutlineNode {
-        std::int32_t Object = -1;
-        TPdfValue Dictionary;
-        std::vector<TOutlineNode> Children;
-    };
-
     // The copy of an unchanged object: its text from the end of its header
     // through what closes its value, with splices, then a stream's data.
     struct TCopyPlan {
@@ -161,12 +137,14 @@ class TExcisorRun {
     enum class TCutOff { None, Value, Stream, Unreadable };
 
     // ---- Source objects (SourceObjects.cpp)
-    TObjectRef ReadObject(std::int32_t n);
+    TObjectRef ReadObject(std::int32_t n) { return Sources.Read(n); }
     TSourceObject ParseObject(std::int32_t n) { return Analyst.ParseObject(n); }
     // The value itself, or the value of the object a reference names
     // (none for a missing object); `holder` keeps it alive.
-    const TPdfValue* Resolve(const TPdfValue* value, TObjectRef& holder);
-    std::int32_t ResolveInteger(const TPdfValue& value);
+    const TPdfValue* Resolve(const TPdfValue* value, TObjectRef& holder) {
+        return Sources.Resolve(value, holder);
+    }
+    std::int32_t ResolveInteger(const TPdfValue& value) { return Sources.ResolveInteger(value); }
     std::optional<std::string> StreamBytes(const TSourceObject& object);
     std::optional<std::string> DecodedStream(const TSourceObject& object);
 
@@ -209,27 +187,12 @@ class TExcisorRun {
     std::optional<TPdfValue> PrunedResources(const TPagePlan& plan);
 
     // ---- What the kept pages carry (DocumentCarrier.cpp)
-    TTarget TargetOf(const TPdfValue& destination, int depth);
-    TTarget TargetOfAction(const TPdfValue* action);
-    TTarget TargetOfItem(const TPdfValue& dictionary);
-    const TNamedDestination* NamedDestination(const std::string& name);
-    void LoadNamedDestinations();
-    void LoadNameTree(const TPdfValue* node, int depth, std::unordered_set<std::int32_t>& seen);
+    void ApplyEdits(TFeatureEdits& edits);
     std::optional<TPdfValue> FilterAnnotations(const TPdfValue& annotations,
                                                const TResourcePlace* pageResources);
     void ExcludeDeletedAnnotations();
     void PlanDocument();
     std::optional<TPdfValue> PlanOpenAction(const TPdfValue& catalog);
-    std::optional<TPdfValue> PlanOutline(const TPdfValue& catalog);
-    std::vector<TOutlineNode> PlanOutlineLevel(const TPdfValue* first, int depth,
-                                               std::unordered_set<std::int32_t>& seen);
-    std::int32_t LinkOutlineLevel(std::vector<TOutlineNode>& level, std::int32_t parent);
-    std::optional<TPdfValue> PlanPageLabels(const TPdfValue& catalog);
-    void LoadNumberTree(const TPdfValue* node, int depth, std::unordered_set<std::int32_t>& seen,
-                        std::vector<std::pair<std::int32_t, TPdfValue>>& entries);
-    std::optional<TPdfValue> PlanForm(const TPdfValue& catalog);
-    bool PlanField(std::int32_t n, int depth, std::unordered_set<std::int32_t>& visiting);
-    void PlanNames(const TPdfValue& catalog);
 
     // ---- Collection and renumbering (ObjectTransfer.cpp)
     void CollectCatalogEntries();
@@ -277,6 +240,8 @@ class TExcisorRun {
     TNumberMap<TRole> Roles;                    // by source number
     TNumberMap<std::uint32_t> LookupVisits;     // by source number: last lookup that met it
     std::uint32_t LookupEpoch = 0;
+    TSourceReader Sources;
+    TDestinations Destinations;  // reads Roles
 
     std::unordered_map<std::int32_t, TNodeInfo> Nodes;
     std::vector<TPagePlan> PagePlans;  // by kept page
@@ -300,8 +265,6 @@ class TExcisorRun {
     std::unordered_map<std::int32_t, TEditedObject> Edited;
 
     std::unordered_set<std::int32_t> KeptAnnotations;
-    std::unordered_set<std::int32_t> KeptFields;
-    std::optional<std::unordered_map<std::string, TNamedDestination>> NamedDestinations;
     // What the catalog carries beyond the lines the writer sets itself, in order.
     std::vector<std::pair<std::string, TPdfValue>> CatalogEntries;
 

@@ -7,19 +7,14 @@
 #include "platform/Errors.h"
 #include "writer/ExcisorRun.h"
 
-TExcisorRun::TObjectRef TExcisorRun::ReadObject(std::int32_t n) {
-    return Analyst.ReadParsedObject(n);
-}
-
-const TPdfValue* TExcisorRun::Resolve(const TPdfValue* value, TObjectRef& holder) {
+const TPdfValue* TSourceReader::Resolve(const TPdfValue* value, TParsedRef& holder) {
     if (value == nullptr || !value->IsReference()) return value;
-    holder = ReadObject(value->Number);
+    holder = Read(value->Number);
     return holder->Found ? &holder->Value : nullptr;
 }
 
-// An integer given directly or by reference; 0 for anything else.
-std::int32_t TExcisorRun::ResolveInteger(const TPdfValue& value) {
-    TObjectRef holder;
+std::int32_t TSourceReader::ResolveInteger(const TPdfValue& value) {
+    TParsedRef holder;
     const TPdfValue* resolved = Resolve(&value, holder);
     const auto integer = resolved != nullptr ? resolved->Integer() : std::nullopt;
     return integer ? *integer : 0;
