@@ -291,6 +291,28 @@ TEST(Carried, NamedDestinationsOfKeptPagesStay) {
     EXPECT_EQ(QpdfCheck(outputPath), 0);
 }
 
+// Name and number trees whose kids lead back to a node already walked are
+// read once through: every leaf counts, and the run ends.
+TEST(Carried, TreesThatLoopAreWalkedOnce) {
+    PdfFixture pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R/Names<</Dests 10 0 R>>/PageLabels 20 0 R>>")
+        .Object(2, "<</Type/Pages/Kids[3 0 R 4 0 R 5 0 R]/Count 3/MediaBox[0 0 200 200]>>")
+        .Object(3, "<</Type/Page/Parent 2 0 R>>")
+        .Object(4, "<</Type/Page/Parent 2 0 R>>")
+        .Object(5, "<</Type/Page/Parent 2 0 R>>")
+        .Object(10, "<</Kids[11 0 R 10 0 R]>>")
+        .Object(11, "<</Names[(First)[3 0 R/Fit]]/Kids[10 0 R 12 0 R]>>")
+        .Object(12, "<</Names[(Last)[5 0 R/Fit]]/Kids[11 0 R]>>")
+        .Object(20, "<</Kids[21 0 R 20 0 R]>>")
+        .Object(21, "<</Nums[0<</P(Front-)>>2<</S/r>>]/Kids[20 0 R]>>");
+    const std::string source = pdf.WriteTo(TempPath("tree-loop.pdf"));
+    const std::string outputPath = TempPath("tree-loop-out.pdf");
+    const std::string output = DeletePages(source, outputPath, 2, 2);
+    for (const char* kept : {"(First)", "(Last)", "(Front-)", "/S /r"})
+        EXPECT_NE(output.find(kept), std::string::npos) << kept;
+    EXPECT_EQ(QpdfCheck(outputPath), 0);
+}
+
 std::string ValueAt(const std::string& path, const std::string& steps) {
     std::string value;
     RunCommand(
