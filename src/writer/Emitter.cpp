@@ -107,6 +107,15 @@ std::vector<TSplice> SplicesOf(const TPdfValue& value, std::string_view text, st
     return splices;
 }
 
+std::string ReadAt(TStream& stream, std::int64_t from, std::int64_t count) {
+    count = std::clamp<std::int64_t>(count, 0, std::max<std::int64_t>(stream.Size() - from, 0));
+    std::string text(static_cast<std::size_t>(count), '\0');
+    const TPositionGuard guard(stream);
+    stream.SetPosition(from);
+    stream.ReadBuffer(text.data(), text.size());
+    return text;
+}
+
 TEmitter::TEmitter(TStream& output, std::function<std::int32_t(std::int32_t)> outputNumber)
     : Output_(output), OutputNumber_(std::move(outputNumber)) {}
 

@@ -39,6 +39,9 @@ std::vector<TSplice> CommentSplices(std::string_view text, std::size_t from, std
 // already there wins over it.
 void AddSplice(std::vector<TSplice>& splices, const TSplice& splice);
 
+// Bytes of a stream from `from`, as far as it has them.
+std::string ReadAt(TStream& stream, std::int64_t from, std::int64_t count);
+
 class TEmitter {
   public:
     // `outputNumber` maps a source object number to its output number, -1

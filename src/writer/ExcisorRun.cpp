@@ -25,12 +25,12 @@ TExcisorRun::TExcisorRun(TPDFExcisor& writer, TPDFAnalyst& analyst, TStream& out
       Source(SourceOf(analyst)),
       Output(output),
       Table(*writer.ObjMemManager_),
-      Known(analyst.DenseObjectCount(), 0),
       Roles(analyst.DenseObjectCount(), TRole::None),
       LookupVisits(analyst.DenseObjectCount(), 0),
       Sources(analyst),
       Destinations(Sources, Roles),
-      Emit(output, [this](std::int32_t n) { return MapObjectNumber(n); }) {}
+      Collector(analyst, Roles, Edited),
+      Emit(output, [this](std::int32_t n) { return Collector.OutputNumber(n); }) {}
 
 TExcisorRun::~TExcisorRun() = default;
 
@@ -47,22 +47,20 @@ bool TExcisorRun::WritePagesAndObjects(std::int32_t firstPage, std::int32_t last
     if (!Writer.PagesOnly) PlanDocument();
     BuildPrunedObjects();
 
-    TransferTable = keptPages;
-    KeptCount = keptPages.size();
-    for (const std::int32_t page : keptPages) Known[page] = 1;
+    Collector.StartWith(keptPages);
     for (const TPagePlan& plan : PagePlans) CollectPagePlan(plan);
     CollectCatalogEntries();
-    RemoveDuplicates();
-    NumberTransferTable();
+    Collector.Number(Writer.NumberBase);
 
-    const auto n = static_cast<std::int32_t>(TransferTable.size());
-    const auto k = static_cast<std::int32_t>(KeptCount);
-    for (std::size_t m = 0; m < KeptCount; ++m) {
+    const std::vector<std::int32_t>& objects = Collector.Objects();
+    const auto n = static_cast<std::int32_t>(objects.size());
+    const auto k = static_cast<std::int32_t>(Collector.KeptCount());
+    for (std::size_t m = 0; m < Collector.KeptCount(); ++m) {
         if (Writer.PageBookmarks) AddPageBookmark(m, KeptPageNumbers[m]);
         WritePage(m);
     }
     for (std::int32_t h = k; h < n; ++h) {
-        TransferObject(TransferTable[static_cast<std::size_t>(h)]);
+        TransferObject(objects[static_cast<std::size_t>(h)]);
         if (progress) progress(0, 100, MulDiv(h, 100, n), false);
         // Escape is asked first and every time, as its state is cleared by asking.
         const bool escape = Writer.EscapePressed && Writer.EscapePressed();

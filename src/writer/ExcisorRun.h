@@ -19,6 +19,7 @@
 #include "analysis/PDFModel.h"
 #include "analysis/XrefTable.h"
 #include "platform/Streams.h"
+#include "writer/Collector.h"
 #include "writer/ContentScanner.h"
 #include "writer/Emitter.h"
 #include "writer/PDFExcisor.h"
@@ -41,14 +42,6 @@ class TExcisorRun {
   private:
     using TSourceObject = TParsedObject;
     using TObjectRef = TParsedRef;
-
-    // A source object written from a changed value instead of its bytes.
-    struct TEditedObject {
-        TPdfValue Value;
-        bool HasStream = false;
-        std::int64_t DataStart = 0;
-        std::int64_t DataLength = 0;
-    };
 
     // The inheritable page values, and one value as found: its parse, its
     // source text, the source text between its key and it, and its holder.
@@ -120,22 +113,6 @@ class TExcisorRun {
         const std::unordered_set<std::string>* Names = nullptr;
     };
 
-    // The copy of an unchanged object: its text from the end of its header
-    // through what closes its value, with splices, then a stream's data.
-    struct TCopyPlan {
-        std::uint32_t From = 0;
-        std::uint32_t To = 0;
-        bool Closed = false;  // the text ends with "endobj"
-        bool HasStream = false;
-        std::int64_t DataStart = 0;
-        std::int64_t DataLength = 0;
-        std::vector<TSplice> Splices;
-    };
-    // What is left of an object that the end of the file cut off: nothing
-    // (it is whole), a whole value without its "endobj", a stream dictionary
-    // with as much data as there is, or too little to write.
-    enum class TCutOff { None, Value, Stream, Unreadable };
-
     // ---- Source objects (SourceObjects.cpp)
     TObjectRef ReadObject(std::int32_t n) { return Sources.Read(n); }
     TSourceObject ParseObject(std::int32_t n) { return Analyst.ParseObject(n); }
@@ -197,16 +174,6 @@ class TExcisorRun {
     // ---- Collection and renumbering (ObjectTransfer.cpp)
     void CollectCatalogEntries();
     void CollectPagePlan(const TPagePlan& plan);
-    void CollectValue(const TPdfValue& value, std::vector<std::int32_t>& candidates);
-    void CollectObject(std::int32_t n, std::vector<std::int32_t>& found);
-    void CollectCandidates(std::vector<std::int32_t>& candidates);
-    void RemoveKnown(std::vector<std::int32_t>& candidates) const;
-    bool Blocked(std::int32_t n) const;
-    void RemoveDuplicates();
-    void NumberTransferTable();
-    std::int32_t MapObjectNumber(std::int32_t n) const;
-    std::optional<TCopyPlan> PlanCopy(const TSourceObject& object, const TObjectBytes& at);
-    TCutOff CutOffOf(const TSourceObject& object, const TObjectBytes& at);
     void TransferObject(std::int32_t n);
     void CopyObject(std::int32_t n, const TCopyPlan& plan);
     void CopyStreamEnd(std::int64_t dataEnd);
@@ -231,12 +198,8 @@ class TExcisorRun {
     TStream& Output;
     TPDFObjMemManager& Table;
 
-    std::vector<std::int32_t> TransferTable;  // the transfer list, then its final order
-    std::size_t KeptCount = 0;
     std::vector<std::int32_t> KeptPageNumbers;  // source page number of each kept page
     std::vector<std::int32_t> DeletedPages;     // page objects of the deleted range
-    TNumberMap<std::uint8_t> Known;             // by source number: in the transfer list
-    TNumberMap<std::int32_t> OutputNumbers;     // by source number: first index + NumberBase
     TNumberMap<TRole> Roles;                    // by source number
     TNumberMap<std::uint32_t> LookupVisits;     // by source number: last lookup that met it
     std::uint32_t LookupEpoch = 0;
@@ -268,11 +231,6 @@ class TExcisorRun {
     // What the catalog carries beyond the lines the writer sets itself, in order.
     std::vector<std::pair<std::string, TPdfValue>> CatalogEntries;
 
+    TCollector Collector;  // reads Roles and Edited
     TEmitter Emit;
-    std::unordered_map<std::int32_t, TCopyPlan> CopyPlans;  // by source number
-    // Where the file's last "endobj" stands, found once: only an object that
-    // starts after it can be cut off.
-    std::optional<std::int64_t> LastEndobj;
-    std::vector<std::int32_t> Candidates;
-    std::vector<std::int32_t> Pending;  // the collection's explicit stack
 };

@@ -170,14 +170,14 @@ TExcisorRun::TPagePlan TExcisorRun::PlanPage(std::int32_t page) {
     if (resources) {
         plan.Resources = TSplicedText{resources->Raw, resources->Value.Start, resources->Splices};
         plan.ResourcesOwner = resources->Value.IsDictionary() ? resources->Owner : -1;
-        CollectValue(resources->Value, plan.ResourceReferences);
+        Collector.AppendReferences(resources->Value, plan.ResourceReferences);
     }
     const TPdfValue* contents = source.Value.Find("/Contents");
     if (contents != nullptr && (contents->IsReference() || contents->IsArray())) {
         plan.Contents =
             TSplicedText{std::string(source.Raw(*contents)), contents->Start,
                          SplicesOf(*contents, source.Text, contents->Start, contents->End)};
-        CollectValue(*contents, plan.ContentReferences);
+        Collector.AppendReferences(*contents, plan.ContentReferences);
     }
     const auto resourcePlace = UsePageResources(source, resources);
     if (!Writer.PagesOnly)
@@ -225,7 +225,7 @@ void TExcisorRun::PlanMediaBox(const TPageValue& box, TPagePlan& plan) {
     const auto lead = static_cast<std::int64_t>(box.Lead.size());
     if (box.Value.IsArray()) {
         plan.Box = TSplicedText{box.Lead + box.Raw, box.Value.Start - lead, box.Splices};
-        CollectValue(box.Value, plan.BoxReferences);
+        Collector.AppendReferences(box.Value, plan.BoxReferences);
         return;
     }
     const TObjectRef holder = ReadObject(box.Value.Number);
@@ -233,7 +233,7 @@ void TExcisorRun::PlanMediaBox(const TPageValue& box, TPagePlan& plan) {
     const TPdfValue& array = holder->Value;
     plan.Box = TSplicedText{box.Lead + std::string(holder->Raw(array)), array.Start - lead,
                             SplicesOf(array, holder->Text, array.Start, array.End)};
-    CollectValue(array, plan.BoxReferences);
+    Collector.AppendReferences(array, plan.BoxReferences);
 }
 
 // The media box text with each reference in it replaced by the number it

@@ -1,0 +1,85 @@
+#pragma once
+// The one collector: which source objects the kept pages and the document
+// need, found by walking parsed values only, in the order they are written,
+// with their output numbers and the plan of each unchanged object's copy.
+// Private to the writer.
+
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "analysis/PDFAnalyst.h"
+#include "analysis/XrefTable.h"
+#include "writer/Emitter.h"
+#include "writer/Planning.h"
+
+// A source object written from a changed value instead of its bytes.
+struct TEditedObject {
+    TPdfValue Value;
+    bool HasStream = false;
+    std::int64_t DataStart = 0;
+    std::int64_t DataLength = 0;
+};
+
+// The copy of an unchanged object: its text from where its value starts
+// through what closes it, with splices, then a stream's data.
+struct TCopyPlan {
+    std::uint32_t From = 0;
+    std::uint32_t To = 0;
+    bool Closed = false;  // the text ends with "endobj"
+    bool HasStream = false;
+    std::int64_t DataStart = 0;
+    std::int64_t DataLength = 0;
+    std::vector<TSplice> Splices;
+};
+
+class TCollector {
+  public:
+    TCollector(TPDFAnalyst& analyst, const TNumberMap<TRole>& roles,
+               const std::unordered_map<std::int32_t, TEditedObject>& edited);
+
+    // The references of a parsed value in order, depth first; one that is
+    // the value of a dictionary's own /Parent key is not followed.
+    void AppendReferences(const TPdfValue& value, std::vector<std::int32_t>& out) const;
+    // The kept page objects come first, in page order.
+    void StartWith(const std::vector<std::int32_t>& keptPages);
+    // Appends each candidate that is new and, before the next candidate,
+    // all that it reaches.
+    void Collect(const std::vector<std::int32_t>& candidates);
+    // Ends the collection: each object once, numbered from `base` on.
+    void Number(std::int32_t base);
+
+    const std::vector<std::int32_t>& Objects() const { return Objects_; }
+    std::size_t KeptCount() const { return KeptCount_; }
+    // The output number of source object n; -1 when it is not written.
+    std::int32_t OutputNumber(std::int32_t n) const;
+    // How unchanged object n is copied; none when it is written as null.
+    const TCopyPlan* CopyPlanOf(std::int32_t n) const;
+
+  private:
+    // What is left of an object that the end of the file cut off: nothing
+    // (it is whole), a whole value without its "endobj", a stream
+    // dictionary with as much data as there is, or too little to write.
+    enum class TCutOff { None, Value, Stream, Unreadable };
+
+    void CollectObject(std::int32_t n, std::vector<std::int32_t>& found);
+    std::optional<TCopyPlan> PlanCopy(const TParsedObject& object, const TObjectBytes& at);
+    TCutOff CutOffOf(const TParsedObject& object, const TObjectBytes& at);
+    void RemoveKnown(std::vector<std::int32_t>& candidates) const;
+    bool Blocked(std::int32_t n) const;
+    void RemoveDuplicates();
+
+    TPDFAnalyst& Analyst_;
+    TStream& Source_;
+    const TNumberMap<TRole>& Roles_;
+    const std::unordered_map<std::int32_t, TEditedObject>& Edited_;
+    std::vector<std::int32_t> Objects_;  // the transfer list, then its final order
+    std::size_t KeptCount_ = 0;
+    TNumberMap<std::uint8_t> Known_;          // by source number: in the transfer list
+    TNumberMap<std::int32_t> OutputNumbers_;  // by source number: first index + base
+    std::unordered_map<std::int32_t, TCopyPlan> CopyPlans_;  // by source number
+    // Where the file's last "endobj" stands, found once: only an object that
+    // starts after it can be cut off.
+    std::optional<std::int64_t> LastEndobj_;
+};
