@@ -29,7 +29,7 @@ std::optional<TPdfValue> TExcisorRun::FilterAnnotations(const TPdfValue& annotat
     TAnnotationPlan plan = PlanAnnotations(Sources, Destinations, annotations);
     for (const TAnnotationPlan::TKept& kept : plan.Kept) {
         if (kept.Number >= 0) KeptAnnotations.insert(kept.Number);
-        if (kept.Dictionary != nullptr) UseAppearances(*kept.Dictionary, pageResources);
+        if (kept.Dictionary != nullptr) Resources.UseAppearances(*kept.Dictionary, pageResources);
     }
     for (const std::int32_t n : plan.Dropped)
         if (Analyst.IsValidNumber(n) && KeptAnnotations.count(n) == 0) Roles[n] = TRole::Excluded;
@@ -66,7 +66,7 @@ void TExcisorRun::PlanDocument() {
     const std::optional<TPdfValue> labels = PlanPageLabels(Sources, dictionary, KeptPageNumbers);
     TFormPlan form = PlanForm(Sources, dictionary, KeptAnnotations);
     ApplyEdits(form.Edits);
-    if (form.Resources) UseWholeResources(*form.Resources);
+    if (form.Resources) Resources.UseWholeResources(*form.Resources);
     const std::optional<TPdfValue> openAction = PlanOpenAction(dictionary);
     if (outline) CatalogEntries.emplace_back("/Outlines", *outline);
     if (labels) CatalogEntries.emplace_back("/PageLabels", *labels);

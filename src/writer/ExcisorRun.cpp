@@ -29,6 +29,7 @@ TExcisorRun::TExcisorRun(TPDFExcisor& writer, TPDFAnalyst& analyst, TStream& out
       LookupVisits(analyst.DenseObjectCount(), 0),
       Sources(analyst),
       Destinations(Sources, Roles),
+      Resources(Sources, Roles),
       Collector(analyst, Roles, Edited),
       Emit(output, [this](std::int32_t n) { return Collector.OutputNumber(n); }) {}
 
@@ -45,7 +46,9 @@ bool TExcisorRun::WritePagesAndObjects(std::int32_t firstPage, std::int32_t last
     for (const std::int32_t page : keptPages) PagePlans.push_back(PlanPage(page));
     ExcludeDeletedAnnotations();
     if (!Writer.PagesOnly) PlanDocument();
-    BuildPrunedObjects();
+    for (auto& [n, edited] : Resources.BuildPrunedObjects())
+        Edited.insert_or_assign(n, std::move(edited));
+    Writer.UnreadableContents_ = Resources.UnreadableContents();
 
     Collector.StartWith(keptPages);
     for (const TPagePlan& plan : PagePlans) CollectPagePlan(plan);

@@ -24,6 +24,7 @@
 #include "writer/Emitter.h"
 #include "writer/PDFExcisor.h"
 #include "writer/Planning.h"
+#include "writer/ResourceUse.h"
 
 class TExcisorRun {
   public:
@@ -93,26 +94,6 @@ class TExcisorRun {
         std::vector<std::int32_t> BoxReferences;
     };
 
-    // A resource dictionary and where it lives: object and key path.
-    struct TResourcePlace {
-        const TPdfValue* Dictionary = nullptr;
-        TObjectRef Holder;  // keeps Dictionary alive
-        std::int32_t Object = -1;
-        std::vector<std::string> Path;
-    };
-    // The names of one category dictionary that what is kept uses.
-    struct TUsage {
-        std::int32_t Object = -1;
-        std::vector<std::string> Path;
-        std::unordered_set<std::string> Names;
-        std::size_t KeyCount = 0;  // distinct names the dictionary holds
-        bool All = false;
-    };
-    struct TPrunePlan {
-        std::vector<std::string> Path;
-        const std::unordered_set<std::string>* Names = nullptr;
-    };
-
     // ---- Source objects (SourceObjects.cpp)
     TObjectRef ReadObject(std::int32_t n) { return Sources.Read(n); }
     TSourceObject ParseObject(std::int32_t n) { return Analyst.ParseObject(n); }
@@ -122,8 +103,6 @@ class TExcisorRun {
         return Sources.Resolve(value, holder);
     }
     std::int32_t ResolveInteger(const TPdfValue& value) { return Sources.ResolveInteger(value); }
-    std::optional<std::string> StreamBytes(const TSourceObject& object);
-    std::optional<std::string> DecodedStream(const TSourceObject& object);
 
     // ---- Pages (PageWriter.cpp)
     std::vector<std::int32_t> KeptPageList(std::int32_t firstPage, std::int32_t lastPage);
@@ -140,28 +119,6 @@ class TExcisorRun {
     void WritePage(std::size_t m);
     void AddPageBookmark(std::size_t m, std::int32_t pageNumber);
     std::string SourceTitle() const;
-
-    // ---- Resources the kept pages use (ResourceUsage.cpp)
-    std::optional<TResourcePlace> UsePageResources(const TSourceObject& page,
-                                                   const std::optional<TPageValue>& resources);
-    std::optional<std::string> PageContent(const TPdfValue& contents);
-    std::optional<std::string> JoinedContent(const TPdfValue& contents);
-    bool DrawnAlready(const TResourcePlace& place);
-    bool DrawsIndependently(TResourceCategory category, std::int32_t n);
-    std::optional<TResourcePlace> PlaceOf(const TPdfValue& value, std::int32_t owner,
-                                          std::vector<std::string> path);
-    void UseResources(const TResourcePlace& place, const std::string* content, int depth);
-    void UseNamedObjects(const TResourcePlace& place, TResourceCategory category,
-                         const TPdfValue& dictionary, const std::unordered_set<std::string>* names,
-                         int depth);
-    void UseForm(std::int32_t form, const TResourcePlace* outer, int depth);
-    void UseType3Font(std::int32_t font, const TResourcePlace* outer, int depth);
-    void UseGraphicsState(const TPdfValue& state, const TResourcePlace* outer, int depth);
-    void UseAppearances(const TPdfValue& annotation, const TResourcePlace* pageResources);
-    void UseWholeResources(const TPdfValue& value);
-    void BuildPrunedObjects();
-    bool ApplyPlans(std::int32_t object, const std::vector<std::string>& prefix, TPdfValue& value);
-    std::optional<TPdfValue> PrunedResources(const TPagePlan& plan);
 
     // ---- What the kept pages carry (DocumentCarrier.cpp)
     void ApplyEdits(TFeatureEdits& edits);
@@ -209,28 +166,13 @@ class TExcisorRun {
     std::unordered_map<std::int32_t, TNodeInfo> Nodes;
     std::vector<TPagePlan> PagePlans;  // by kept page
 
-    // By place: the object and the key path inside it joined ("" for an
-    // object that is the dictionary itself).
-    struct TPlaceKey {
-        std::int32_t Object;
-        std::string Path;
-        bool operator==(const TPlaceKey&) const = default;
-    };
-    struct TPlaceHash {
-        std::size_t operator()(const TPlaceKey& key) const {
-            return std::hash<std::string>()(key.Path) * 31 + static_cast<std::size_t>(key.Object);
-        }
-    };
-    std::unordered_map<TPlaceKey, TUsage, TPlaceHash> Usages;
-    std::unordered_set<std::string> ScannedForms;   // form and context already read
-    std::unordered_set<std::int32_t> DrawnObjects;  // see DrawnAlready
-    std::unordered_map<std::int32_t, std::vector<TPrunePlan>> PrunePlans;  // by object
     std::unordered_map<std::int32_t, TEditedObject> Edited;
 
     std::unordered_set<std::int32_t> KeptAnnotations;
     // What the catalog carries beyond the lines the writer sets itself, in order.
     std::vector<std::pair<std::string, TPdfValue>> CatalogEntries;
 
-    TCollector Collector;  // reads Roles and Edited
+    TResourceUse Resources;  // reads Roles
+    TCollector Collector;    // reads Roles and Edited
     TEmitter Emit;
 };

@@ -22,7 +22,7 @@ constexpr std::int64_t kStreamEndWindow = 256;
 void TExcisorRun::CollectPagePlan(const TPagePlan& plan) {
     std::vector<std::int32_t> candidates = plan.BoxReferences;
     if (!plan.Resources.empty()) {
-        if (const auto pruned = PrunedResources(plan))
+        if (const auto pruned = Resources.PrunedResources(plan.ResourcesOwner, plan.Resources.Text))
             Collector.AppendReferences(*pruned, candidates);
         else
             candidates.insert(candidates.end(), plan.ResourceReferences.begin(),

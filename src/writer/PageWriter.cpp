@@ -179,7 +179,8 @@ TExcisorRun::TPagePlan TExcisorRun::PlanPage(std::int32_t page) {
                          SplicesOf(*contents, source.Text, contents->Start, contents->End)};
         Collector.AppendReferences(*contents, plan.ContentReferences);
     }
-    const auto resourcePlace = UsePageResources(source, resources);
+    const auto resourcePlace = Resources.UsePageResources(
+        source, resources ? &resources->Value : nullptr, resources ? resources->Owner : -1);
     if (!Writer.PagesOnly)
         PlanPageEntries(source, page, plan, values[static_cast<std::size_t>(TInheritable::CropBox)],
                         resourcePlace ? &*resourcePlace : nullptr);
@@ -270,7 +271,7 @@ void TExcisorRun::WritePage(std::size_t m) {
     }
     if (!plan.Resources.empty()) {
         Output.WriteText("/Resources ");
-        if (const auto pruned = PrunedResources(plan))
+        if (const auto pruned = Resources.PrunedResources(plan.ResourcesOwner, plan.Resources.Text))
             WriteValue(*pruned);
         else
             CopySpliced(plan.Resources);

@@ -42,6 +42,10 @@ class TSourceReader {
     const TPdfValue* Resolve(const TPdfValue* value, TParsedRef& holder);
     // An integer given directly or by reference; 0 for anything else.
     std::int32_t ResolveInteger(const TPdfValue& value);
+    // A stream's data as stored, and through its filters; none when it
+    // cannot be read.
+    std::optional<std::string> StreamBytes(const TParsedObject& object);
+    std::optional<std::string> DecodedStream(const TParsedObject& object);
     TPDFAnalyst& Analyst() { return Analyst_; }
 
   private:

@@ -5,7 +5,7 @@
 #include "analysis/PDFAnalyst.h"
 #include "analysis/StreamFilters.h"
 #include "platform/Errors.h"
-#include "writer/ExcisorRun.h"
+#include "writer/Planning.h"
 
 const TPdfValue* TSourceReader::Resolve(const TPdfValue* value, TParsedRef& holder) {
     if (value == nullptr || !value->IsReference()) return value;
@@ -20,15 +20,16 @@ std::int32_t TSourceReader::ResolveInteger(const TPdfValue& value) {
     return integer ? *integer : 0;
 }
 
-std::optional<std::string> TExcisorRun::StreamBytes(const TSourceObject& object) {
+std::optional<std::string> TSourceReader::StreamBytes(const TParsedObject& object) {
     if (!object.HasStream || object.DataLength < 0 ||
         object.DataLength > static_cast<std::int64_t>(ReadLimits().MaxContentBytes))
         return std::nullopt;
-    const TPositionGuard guard(Source);
+    TStream& source = *Analyst_.Stream();
+    const TPositionGuard guard(source);
     std::string data(static_cast<std::size_t>(object.DataLength), '\0');
     try {
-        Source.SetPosition(object.DataStart);
-        Source.ReadBuffer(data.data(), data.size());
+        source.SetPosition(object.DataStart);
+        source.ReadBuffer(data.data(), data.size());
     } catch (const EReadError&) {
         return std::nullopt;
     }
@@ -36,11 +37,11 @@ std::optional<std::string> TExcisorRun::StreamBytes(const TSourceObject& object)
 }
 
 // The stream's data through its filters; none when it cannot be read.
-std::optional<std::string> TExcisorRun::DecodedStream(const TSourceObject& object) {
+std::optional<std::string> TSourceReader::DecodedStream(const TParsedObject& object) {
     const auto data = StreamBytes(object);
     if (!data) return std::nullopt;
     // Every value of the chain may be given by reference.
-    std::vector<TObjectRef> holders;
+    std::vector<TParsedRef> holders;
     auto resolve = [&](const TPdfValue* value) { return Resolve(value, holders.emplace_back()); };
     const TPdfValue none;
     const TPdfValue* filter = resolve(object.Value.Find("/Filter"));

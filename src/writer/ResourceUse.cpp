@@ -7,10 +7,10 @@
 // use; nothing that no kept page uses is written. A stream that cannot be
 // read keeps the resources it would draw with whole.
 
+#include "writer/ResourceUse.h"
 #include "analysis/Limits.h"
 #include "analysis/PDFAnalyst.h"
 #include "platform/Errors.h"
-#include "writer/ExcisorRun.h"
 
 namespace {
 
@@ -52,10 +52,11 @@ std::string ScanContext(std::string_view kind, std::int32_t n, const std::vector
 }  // namespace
 
 // Returns the page's resources as a place, for what else draws with them.
-std::optional<TExcisorRun::TResourcePlace> TExcisorRun::UsePageResources(
-    const TSourceObject& page, const std::optional<TPageValue>& resources) {
-    if (!resources) return std::nullopt;
-    auto place = PlaceOf(resources->Value, resources->Owner, {"/Resources"});
+std::optional<TResourcePlace> TResourceUse::UsePageResources(const TParsedObject& page,
+                                                             const TPdfValue* resources,
+                                                             std::int32_t owner) {
+    if (resources == nullptr) return std::nullopt;
+    auto place = PlaceOf(*resources, owner, {"/Resources"});
     if (!place) return std::nullopt;
     if (DrawnAlready(*place)) {
         UseResources(*place, nullptr, 0);
@@ -67,14 +68,14 @@ std::optional<TExcisorRun::TResourcePlace> TExcisorRun::UsePageResources(
         content = PageContent(*contents);
     else
         content.emplace();  // a page without contents draws nothing
-    if (!content) ++Writer.UnreadableContents_;
+    if (!content) ++UnreadableContents_;
     UseResources(*place, content ? &*content : nullptr, 0);
     return place;
 }
 
 // The page's content streams joined in order; none when one of them cannot
 // be read.
-std::optional<std::string> TExcisorRun::PageContent(const TPdfValue& contents) {
+std::optional<std::string> TResourceUse::PageContent(const TPdfValue& contents) {
     try {
         return JoinedContent(contents);
     } catch (const EReadFailure&) {
@@ -84,11 +85,11 @@ std::optional<std::string> TExcisorRun::PageContent(const TPdfValue& contents) {
     }
 }
 
-std::optional<std::string> TExcisorRun::JoinedContent(const TPdfValue& contents) {
+std::optional<std::string> TResourceUse::JoinedContent(const TPdfValue& contents) {
     std::vector<std::int32_t> streams;
     if (contents.IsReference()) {
-        const TSourceObject object = ParseObject(contents.Number);
-        if (object.HasStream) return DecodedStream(object);
+        const TParsedObject object = ParseObject(contents.Number);
+        if (object.HasStream) return Source_.DecodedStream(object);
         if (!object.Value.IsArray()) return std::nullopt;
         for (const TPdfValue& item : object.Value.Items)
             if (item.IsReference()) streams.push_back(item.Number);
@@ -98,9 +99,9 @@ std::optional<std::string> TExcisorRun::JoinedContent(const TPdfValue& contents)
     }
     std::string joined;
     for (const std::int32_t n : streams) {
-        const TSourceObject object = ParseObject(n);
+        const TParsedObject object = ParseObject(n);
         if (!object.HasStream) return std::nullopt;
-        const auto data = DecodedStream(object);
+        const auto data = Source_.DecodedStream(object);
         if (!data) return std::nullopt;
         joined += *data;
         joined.push_back('\n');
@@ -115,7 +116,7 @@ std::optional<std::string> TExcisorRun::JoinedContent(const TPdfValue& contents)
 // not read: the dictionary is kept as it is. Producers that give every page
 // a dictionary of its own naming one shared font save a content stream
 // inflated per page.
-bool TExcisorRun::DrawnAlready(const TResourcePlace& place) {
+bool TResourceUse::DrawnAlready(const TResourcePlace& place) {
     bool any = false;
     for (std::size_t i = 0; i < place.Dictionary->Keys.size(); ++i) {
         const std::string key = DecodeName(place.Dictionary->Keys[i]);
@@ -125,20 +126,19 @@ bool TExcisorRun::DrawnAlready(const TResourcePlace& place) {
             independent || key == "/XObject" || key == "/Pattern" || key == "/ExtGState";
         if (!category) continue;
         if (!independent) return false;
-        TObjectRef holder;
+        TParsedRef holder;
         const TPdfValue* dictionary = Resolve(&place.Dictionary->Items[i], holder);
         if (dictionary == nullptr || !dictionary->IsDictionary()) continue;
         for (const TPdfValue& entry : dictionary->Items) {
-            if (!entry.IsReference() || DrawnObjects.count(entry.Number) == 0) return false;
+            if (!entry.IsReference() || DrawnObjects_.count(entry.Number) == 0) return false;
             any = true;
         }
     }
     return any;
 }
 
-std::optional<TExcisorRun::TResourcePlace> TExcisorRun::PlaceOf(const TPdfValue& value,
-                                                                std::int32_t owner,
-                                                                std::vector<std::string> path) {
+std::optional<TResourcePlace> TResourceUse::PlaceOf(const TPdfValue& value, std::int32_t owner,
+                                                    std::vector<std::string> path) {
     TResourcePlace place;
     if (value.IsReference()) {
         place.Holder = ReadObject(value.Number);
@@ -156,10 +156,11 @@ std::optional<TExcisorRun::TResourcePlace> TExcisorRun::PlaceOf(const TPdfValue&
 
 // Records the names `content` uses in each category dictionary of the place
 // (every name when `content` is none) and reads what those names draw.
-void TExcisorRun::UseResources(const TResourcePlace& place, const std::string* content, int depth) {
+void TResourceUse::UseResources(const TResourcePlace& place, const std::string* content,
+                                int depth) {
     TUsedNames used;
     if (content != nullptr && !ScanContentResources(*content, used)) {
-        ++Writer.UnreadableContents_;
+        ++UnreadableContents_;
         content = nullptr;
     }
     for (const std::string_view name : kDefaultColorSpaces)
@@ -168,7 +169,7 @@ void TExcisorRun::UseResources(const TResourcePlace& place, const std::string* c
         const std::string_view key = ResourceCategoryKey(category);
         const TPdfValue* entry = place.Dictionary->Find(key);
         if (entry == nullptr) continue;
-        TObjectRef holder;
+        TParsedRef holder;
         const TPdfValue* dictionary = Resolve(entry, holder);
         if (dictionary == nullptr || !dictionary->IsDictionary()) continue;
         std::int32_t object = entry->Number;
@@ -178,7 +179,7 @@ void TExcisorRun::UseResources(const TResourcePlace& place, const std::string* c
             path = place.Path;
             path.emplace_back(key);
         }
-        TUsage& usage = Usages[TPlaceKey{object, JoinedPath(path)}];
+        TUsage& usage = Usages_[TPlaceKey{object, JoinedPath(path)}];
         if (usage.Object == -1 && usage.Path.empty()) {
             usage.Object = object;
             usage.Path = path;
@@ -196,7 +197,7 @@ void TExcisorRun::UseResources(const TResourcePlace& place, const std::string* c
                 if (named == nullptr) continue;
                 usage.Names.insert(name);
                 if (named->IsReference() && DrawsIndependently(category, named->Number))
-                    DrawnObjects.insert(named->Number);
+                    DrawnObjects_.insert(named->Number);
             }
         }
         UseNamedObjects(place, category, *dictionary, names, depth);
@@ -205,21 +206,21 @@ void TExcisorRun::UseResources(const TResourcePlace& place, const std::string* c
 
 // Whether what a name of the category draws depends only on the object it
 // names (see DrawnAlready).
-bool TExcisorRun::DrawsIndependently(TResourceCategory category, std::int32_t n) {
+bool TResourceUse::DrawsIndependently(TResourceCategory category, std::int32_t n) {
     if (category == TResourceCategory::ColorSpace || category == TResourceCategory::Shading ||
         category == TResourceCategory::Properties)
         return true;
     if (category != TResourceCategory::Font) return false;
-    const TObjectRef font = ReadObject(n);
+    const TParsedRef font = ReadObject(n);
     if (!font->Found || !font->Value.IsDictionary()) return false;
     const TPdfValue* subtype = font->Value.Find("/Subtype");
     return subtype == nullptr || !subtype->IsName("/Type3") ||
            font->Value.Find("/Resources") != nullptr;
 }
 
-void TExcisorRun::UseNamedObjects(const TResourcePlace& place, TResourceCategory category,
-                                  const TPdfValue& dictionary,
-                                  const std::unordered_set<std::string>* names, int depth) {
+void TResourceUse::UseNamedObjects(const TResourcePlace& place, TResourceCategory category,
+                                   const TPdfValue& dictionary,
+                                   const std::unordered_set<std::string>* names, int depth) {
     if (depth >= ReadLimits().MaxFormNesting) return;
     for (std::size_t i = 0; i < dictionary.Keys.size(); ++i) {
         if (names != nullptr && names->count(DecodeName(dictionary.Keys[i])) == 0) continue;
@@ -243,8 +244,8 @@ void TExcisorRun::UseNamedObjects(const TResourcePlace& place, TResourceCategory
 
 // A form XObject or tiling pattern: its content with its own resources, or
 // with those of whoever draws it when it has none.
-void TExcisorRun::UseForm(std::int32_t form, const TResourcePlace* outer, int depth) {
-    const TObjectRef object = ReadObject(form);
+void TResourceUse::UseForm(std::int32_t form, const TResourcePlace* outer, int depth) {
+    const TParsedRef object = ReadObject(form);
     if (!object->Found || !object->HasStream) return;
     const TPdfValue& dictionary = object->Value;
     if (const TPdfValue* subtype = dictionary.Find("/Subtype");
@@ -258,16 +259,16 @@ void TExcisorRun::UseForm(std::int32_t form, const TResourcePlace* outer, int de
     if (place == nullptr) return;
     const std::string context =
         ScanContext("", form, ownPlace ? nullptr : &place->Path, place->Object);
-    if (!ScannedForms.insert(context).second) return;
-    const auto content = DecodedStream(*object);
-    if (!content) ++Writer.UnreadableContents_;
+    if (!ScannedForms_.insert(context).second) return;
+    const auto content = Source_.DecodedStream(*object);
+    if (!content) ++UnreadableContents_;
     UseResources(*place, content ? &*content : nullptr, depth);
 }
 
 // A Type 3 font: the glyph procedures, all of them, since which glyphs the
 // text shows is not followed.
-void TExcisorRun::UseType3Font(std::int32_t font, const TResourcePlace* outer, int depth) {
-    const TObjectRef object = ReadObject(font);
+void TResourceUse::UseType3Font(std::int32_t font, const TResourcePlace* outer, int depth) {
+    const TParsedRef object = ReadObject(font);
     if (!object->Found || !object->Value.IsDictionary()) return;
     const TPdfValue& dictionary = object->Value;
     const TPdfValue* subtype = dictionary.Find("/Subtype");
@@ -278,15 +279,15 @@ void TExcisorRun::UseType3Font(std::int32_t font, const TResourcePlace* outer, i
     if (place == nullptr) return;
     const std::string context =
         ScanContext("T", font, ownPlace ? nullptr : &place->Path, place->Object);
-    if (!ScannedForms.insert(context).second) return;
-    TObjectRef holder;
+    if (!ScannedForms_.insert(context).second) return;
+    TParsedRef holder;
     const TPdfValue* procedures = Resolve(dictionary.Find("/CharProcs"), holder);
     std::optional<std::string> content = std::string();
     if (procedures != nullptr && procedures->IsDictionary()) {
         for (const TPdfValue& glyph : procedures->Items) {
             if (!glyph.IsReference()) continue;
-            const TSourceObject stream = ParseObject(glyph.Number);
-            const auto data = stream.HasStream ? DecodedStream(stream) : std::nullopt;
+            const TParsedObject stream = ParseObject(glyph.Number);
+            const auto data = stream.HasStream ? Source_.DecodedStream(stream) : std::nullopt;
             if (!data) {
                 content.reset();
                 break;
@@ -295,13 +296,14 @@ void TExcisorRun::UseType3Font(std::int32_t font, const TResourcePlace* outer, i
             content->push_back('\n');
         }
     }
-    if (!content) ++Writer.UnreadableContents_;
+    if (!content) ++UnreadableContents_;
     UseResources(*place, content ? &*content : nullptr, depth);
 }
 
 // A graphics state draws through the group of its soft mask.
-void TExcisorRun::UseGraphicsState(const TPdfValue& state, const TResourcePlace* outer, int depth) {
-    TObjectRef stateHolder, maskHolder;
+void TResourceUse::UseGraphicsState(const TPdfValue& state, const TResourcePlace* outer,
+                                    int depth) {
+    TParsedRef stateHolder, maskHolder;
     const TPdfValue* dictionary = Resolve(&state, stateHolder);
     if (dictionary == nullptr || !dictionary->IsDictionary()) return;
     const TPdfValue* mask = Resolve(dictionary->Find("/SMask"), maskHolder);
@@ -313,14 +315,15 @@ void TExcisorRun::UseGraphicsState(const TPdfValue& state, const TResourcePlace*
 // The normal, rollover and down appearances, each a form or a dictionary
 // of forms by state. An appearance without resources of its own draws with
 // its page's, as viewers render it.
-void TExcisorRun::UseAppearances(const TPdfValue& annotation, const TResourcePlace* pageResources) {
-    TObjectRef holder;
+void TResourceUse::UseAppearances(const TPdfValue& annotation,
+                                  const TResourcePlace* pageResources) {
+    TParsedRef holder;
     const TPdfValue* appearances = Resolve(annotation.Find("/AP"), holder);
     if (appearances == nullptr || !appearances->IsDictionary()) return;
     for (const std::string_view key : {"/N", "/R", "/D"}) {
         const TPdfValue* entry = appearances->Find(key);
         if (entry == nullptr) continue;
-        TObjectRef entryHolder;
+        TParsedRef entryHolder;
         const TPdfValue* resolved = Resolve(entry, entryHolder);
         if (resolved == nullptr) continue;
         if (entry->IsReference() && entryHolder->HasStream) {
@@ -335,7 +338,7 @@ void TExcisorRun::UseAppearances(const TPdfValue& annotation, const TResourcePla
 
 // Resources that are used as a whole (a form's default resources): every
 // entry of their category dictionaries stays.
-void TExcisorRun::UseWholeResources(const TPdfValue& value) {
+void TResourceUse::UseWholeResources(const TPdfValue& value) {
     const auto place = PlaceOf(value, -1, {});
     if (place) UseResources(*place, nullptr, 0);
 }
@@ -344,10 +347,10 @@ void TExcisorRun::UseWholeResources(const TPdfValue& value) {
 // nothing kept uses gets a plan. Objects copied as a whole get their
 // changed value now; inline dictionaries of pages and page-tree nodes are
 // pruned as their pages are written.
-void TExcisorRun::BuildPrunedObjects() {
-    for (const auto& [key, usage] : Usages) {
+std::vector<std::pair<std::int32_t, TEditedObject>> TResourceUse::BuildPrunedObjects() {
+    for (const auto& [key, usage] : Usages_) {
         if (usage.All || usage.Object < 0 || usage.Names.size() >= usage.KeyCount) continue;
-        TObjectRef holder = ReadObject(usage.Object);
+        TParsedRef holder = ReadObject(usage.Object);
         const TPdfValue* dictionary = holder->Found ? &holder->Value : nullptr;
         for (const std::string& step : usage.Path)
             if (dictionary != nullptr) dictionary = dictionary->Find(step);
@@ -355,27 +358,29 @@ void TExcisorRun::BuildPrunedObjects() {
         bool prunes = false;
         for (const std::string& name : dictionary->Keys)
             prunes = prunes || usage.Names.count(DecodeName(name)) == 0;
-        if (prunes) PrunePlans[usage.Object].push_back(TPrunePlan{usage.Path, &usage.Names});
+        if (prunes) PrunePlans_[usage.Object].push_back(TPrunePlan{usage.Path, &usage.Names});
     }
-    for (const auto& [object, plans] : PrunePlans) {
-        const TRole role = Roles.Get(object);
+    std::vector<std::pair<std::int32_t, TEditedObject>> edits;
+    for (const auto& [object, plans] : PrunePlans_) {
+        const TRole role = Roles_.Get(object);
         if (role == TRole::KeptPage || role == TRole::TreeNode) continue;
-        const TSourceObject source = ParseObject(object);
+        const TParsedObject source = ParseObject(object);
         if (!source.Found) continue;
         TEditedObject edited{source.Value, source.HasStream, source.DataStart, source.DataLength};
         ApplyPlans(object, {}, edited.Value);
         if (edited.HasStream)
             edited.Value.Set("/Length", TPdfValue::MakeAtom(std::to_string(edited.DataLength)));
-        Edited.insert_or_assign(object, std::move(edited));
+        edits.emplace_back(object, std::move(edited));
     }
+    return edits;
 }
 
 // Applies the plans of `object` that lie under `prefix` to `value`, the
 // value found at that prefix. True when anything was removed.
-bool TExcisorRun::ApplyPlans(std::int32_t object, const std::vector<std::string>& prefix,
-                             TPdfValue& value) {
-    const auto plans = PrunePlans.find(object);
-    if (plans == PrunePlans.end()) return false;
+bool TResourceUse::ApplyPlans(std::int32_t object, const std::vector<std::string>& prefix,
+                              TPdfValue& value) const {
+    const auto plans = PrunePlans_.find(object);
+    if (plans == PrunePlans_.end()) return false;
     bool changed = false;
     for (const TPrunePlan& plan : plans->second) {
         if (plan.Path.size() < prefix.size() ||
@@ -397,11 +402,12 @@ bool TExcisorRun::ApplyPlans(std::int32_t object, const std::vector<std::string>
 
 // The resources of a page whose dictionary lies inline in the page or in a
 // node above it, when something of it is pruned.
-std::optional<TPdfValue> TExcisorRun::PrunedResources(const TPagePlan& plan) {
-    if (plan.ResourcesOwner < 0 || PrunePlans.count(plan.ResourcesOwner) == 0) return std::nullopt;
+std::optional<TPdfValue> TResourceUse::PrunedResources(std::int32_t owner,
+                                                       std::string_view text) const {
+    if (owner < 0 || PrunePlans_.count(owner) == 0) return std::nullopt;
     TPdfValue value;
-    TPdfParser parser(plan.Resources.Text);
+    TPdfParser parser(text);
     if (parser.Next(value) != TPdfParser::TStep::Value) return std::nullopt;
-    if (!ApplyPlans(plan.ResourcesOwner, {"/Resources"}, value)) return std::nullopt;
+    if (!ApplyPlans(owner, {"/Resources"}, value)) return std::nullopt;
     return value;
 }
