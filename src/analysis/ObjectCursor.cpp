@@ -73,6 +73,22 @@ TParsedObject ParseAt(TStream& stream, std::int64_t offset,
     }
 }
 
+std::int64_t StreamCloseLength(TStream& stream, std::int64_t dataEnd) {
+    constexpr std::int64_t kWindow = 256;
+    const TPositionGuard guard(stream);
+    std::string text(
+        static_cast<std::size_t>(std::clamp<std::int64_t>(stream.Size() - dataEnd, 0, kWindow)),
+        '\0');
+    stream.SetPosition(dataEnd);
+    stream.ReadBuffer(text.data(), text.size());
+    TPdfTokenizer tokens(text);
+    std::string_view endStream, endObject;
+    if (tokens.Next(endStream) == TPdfToken::Word && endStream == "endstream" &&
+        tokens.Next(endObject) == TPdfToken::Word && endObject == "endobj")
+        return static_cast<std::int64_t>(tokens.Position());
+    return 0;
+}
+
 TParsedObject TPDFAnalyst::ParseObject(std::int32_t n, std::span<const std::string_view> keys) {
     const TObjectBytes at = LocateObject(n);
     if (!at) return TParsedObject{};

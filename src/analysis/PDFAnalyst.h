@@ -119,6 +119,10 @@ struct TParsedObject;
 // DataLength is left to the caller. Not Found when no whole value is there.
 // With `keys`, a dictionary there is given only those keys (see
 // TPdfParser::ReadOnlyKeys).
+// How many bytes "endstream" and "endobj", with the white space before
+// them, take where a stream's data ends at `dataEnd`; 0 when they are not
+// both there.
+std::int64_t StreamCloseLength(TStream& stream, std::int64_t dataEnd);
 TParsedObject ParseAt(TStream& stream, std::int64_t offset,
                       std::span<const std::string_view> keys = {});
 
@@ -164,6 +168,9 @@ class TPDFAnalyst : public TPersistent {
     TObjectBytes LocateObject(std::int32_t n);
     // Object n's first `size` bytes; empty for a free object or a size of 0.
     std::vector<std::uint8_t> ReadObjectBytes(std::int32_t n, std::int64_t size);
+    // From the object's header through its "endobj" (or as far as its
+    // value, or a stream's data, reaches when none follows); 0 for an
+    // object that is free or cannot be parsed.
     std::int64_t GetObjectSize(std::int32_t n);
     std::unique_ptr<TMemoryStream> GetObjectStream(std::int32_t n);
     std::int32_t ReadIntegerObject(std::int32_t n);
@@ -184,15 +191,6 @@ class TPDFAnalyst : public TPersistent {
     // not run into the next object the table knows of. Searches for
     // "endstream" are remembered, so that no byte is searched twice.
     std::int64_t SourceDataLength(std::int64_t dataStart, std::int64_t declared);
-    // After a "stream" keyword: steps over its line end (CR LF, LF, or CR
-    // alone) and the data, as long as the one rule for stream data says, so
-    // that a wrong length never makes binary data pass for tokens. Returns
-    // where the data starts.
-    std::int64_t SkipStreamData(TStream& stream, std::int32_t length);
-    // The tokens that scans of object text step over alike: comments,
-    // literal strings, and stream data by the /Length read before it
-    // (`length`). True when `token` was one of them.
-    bool StepOverToken(TStream& stream, const std::string& token, std::int32_t& length);
     std::int32_t ReadIntegerValue(TStream& stream);
 
     // Catalog and page tree.

@@ -185,49 +185,16 @@ std::vector<std::uint8_t> TPDFAnalyst::ReadObjectBytes(std::int32_t n, std::int6
     return buffer;
 }
 
-std::int64_t TPDFAnalyst::SkipStreamData(TStream& stream, std::int32_t length) {
-    const int lineEnd = stream.ReadByteExact();
-    if (lineEnd == '\r') {
-        if (stream.ReadByte() != '\n') stream.StepBack();
-    } else if (lineEnd != '\n') {
-        stream.StepBack();
-    }
-    const std::int64_t dataStart = stream.Position();
-    stream.SetPosition(dataStart + (&stream == Stream_.get()
-                                        ? SourceDataLength(dataStart, length)
-                                        : StreamDataLength(stream, dataStart, length)));
-    return dataStart;
-}
-
-bool TPDFAnalyst::StepOverToken(TStream& stream, const std::string& token, std::int32_t& length) {
-    if (token == "%") {
-        SkipLine(stream);
-    } else if (token == "(") {
-        SkipString(stream);
-    } else if (token == "/Length") {
-        length = ReadIntegerValue(stream);
-    } else if (token == "stream") {
-        SkipStreamData(stream, length);
-    } else {
-        return false;
-    }
-    return true;
-}
-
 std::int64_t TPDFAnalyst::GetObjectSize(std::int32_t n) {
     CheckIndex(n);
     if (!HasObjectData(n)) return 0;
     const TObjectBytes at = LocateObject(n);
-    TStream& stream = *at.Stream;
-    const TPositionGuard guard(stream);
-    stream.SetPosition(at.Start);
-    std::int32_t length = 0;
-    std::string token;
-    for (;;) {
-        ReadToken(stream, token);
-        if (StepOverToken(stream, token, length)) continue;
-        if (token == "endobj") return stream.Position() - at.Start;
-    }
+    const TParsedObject object = ParseObject(n);
+    if (!object.Found) return 0;
+    if (!object.HasStream)
+        return static_cast<std::int64_t>(object.Closed ? object.Text.size() : object.Value.End);
+    const std::int64_t dataEnd = object.DataStart + object.DataLength;
+    return dataEnd + StreamCloseLength(*at.Stream, dataEnd) - at.Start;
 }
 
 std::unique_ptr<TMemoryStream> TPDFAnalyst::GetObjectStream(std::int32_t n) {

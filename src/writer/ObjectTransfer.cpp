@@ -10,13 +10,6 @@
 #include "records/PDFTypes.h"
 #include "writer/ExcisorRun.h"
 
-namespace {
-
-// How far after a stream's data its "endstream" and "endobj" are looked for.
-constexpr std::int64_t kStreamEndWindow = 256;
-
-}  // namespace
-
 // ---- Collection ------------------------------------------------------------
 
 void TExcisorRun::CollectPagePlan(const TPagePlan& plan) {
@@ -73,15 +66,10 @@ void TExcisorRun::CopyObject(std::int32_t n, const TCopyPlan& plan) {
 // "endstream" and "endobj" as the source writes them after the data, or
 // written afresh.
 void TExcisorRun::CopyStreamEnd(std::int64_t dataEnd) {
-    const std::string text = ReadAt(Source, dataEnd, kStreamEndWindow);
-    TPdfTokenizer tokens(text);
-    std::string_view endStream, endObject;
-    if (tokens.Next(endStream) == TPdfToken::Word && endStream == "endstream" &&
-        tokens.Next(endObject) == TPdfToken::Word && endObject == "endobj") {
-        const std::size_t end = tokens.Position();
-        return Emit.Spliced(std::string_view(text).substr(0, end), CommentSplices(text, 0, end));
-    }
-    Emit.Text("\nendstream\nendobj");
+    const std::int64_t length = StreamCloseLength(Source, dataEnd);
+    if (length == 0) return Emit.Text("\nendstream\nendobj");
+    const std::string text = ReadAt(Source, dataEnd, length);
+    Emit.Spliced(text, CommentSplices(text, 0, text.size()));
 }
 
 // A changed object: its value, and for a stream the source data after it.
