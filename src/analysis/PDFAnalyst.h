@@ -22,7 +22,7 @@
 
 // ---- File scanner ----------------------------------------------------------
 // Reads a file where no parse can start: the table keywords and object
-// headers, and the bytes the copy passes through. Tokens end at the bytes
+// headers, and the search for objects in a damaged file. Tokens end at the bytes
 // PdfBytes.h names, as the tokenizer's do; values are read by the parser.
 void SkipWhiteSpace(TStream& stream);
 void SkipLine(TStream& stream);
@@ -36,13 +36,6 @@ void SkipObjectHeader(TStream& stream);
 
 // The next token that is not a comment.
 void ReadTokenSkippingComments(TStream& stream, std::string& token);
-// True (and the second "<" read) when `token` is "<" and another follows.
-bool IsDictionaryOpen(TStream& stream, const std::string& token);
-// Steps over one whole value whose first token is `token` (read already):
-// a dictionary or an array with everything inside, a string, a reference
-// "n g R", or a single token. Stops before "endobj" or "stream".
-void SkipValue(TStream& stream, std::string& token);
-void SkipValue(TStream& stream);
 // The position of the first `text` that starts at or after `from` and before
 // `limit` (-1: anywhere up to the end of the data), or -1. Read in pieces
 // that grow from a few kilobytes, so that a near match costs little and a
