@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev qt6-base-dev libgl-dev zlib1g-dev libcli11-dev
-  qt6-pdf-dev qt6-translations-l10n desktop-file-utils appstream man-db dpkg-dev file
+  qt6-pdf-dev qt6-translations-l10n desktop-file-utils appstream man-db mandoc lintian dpkg-dev file
   qpdf poppler-utils ghostscript mupdf-tools
   fonts-ipafont-gothic xvfb xauth
 )

@@ -23,7 +23,8 @@ class TPageRenderer;
 class TPagePreviews;
 class TfrmProg;
 
-inline constexpr char MainTitle[] = "PDF Excisor v1.20";
+// The project's version as major.minor ("v1.20" for 1.20.0).
+inline constexpr char MainTitle[] = "PDF Excisor v" PDFEX_SHORT_VERSION;
 
 class TfrmMain : public QWidget {
     Q_OBJECT
