@@ -31,7 +31,7 @@ class TExcisorRun {
 
     // Steps 8 to 12 of the run: pages, collection, page objects, transfer.
     // Returns true when a stop was requested.
-    bool WritePagesAndObjects(std::int32_t firstPage, std::int32_t lastPage, const bool* stopFlag,
+    bool WritePagesAndObjects(const TKeptPages& keptPageNumbers, const bool* stopFlag,
                               const TPDFProgressProc& progress);
     void WriteCatalogAndPageTree();
     void FinishDocument();
@@ -163,7 +163,7 @@ class TExcisorRun {
     std::optional<std::string> DecodedStream(const TSourceObject& object);
 
     // ---- Pages (PageWriter.cpp)
-    std::vector<std::int32_t> KeptPageList(std::int32_t firstPage, std::int32_t lastPage);
+    std::vector<std::int32_t> KeptPageList(const TKeptPages& keptPageNumbers);
     void MarkRoles(const std::vector<std::int32_t>& keptPages);
     TNodeInfo& NodeInfo(std::int32_t n);
     void MarkAncestors(std::int32_t node);
@@ -175,6 +175,7 @@ class TExcisorRun {
     std::string MediaBoxText(const TPageValue& box);
     void WritePage(std::size_t m);
     void AddPageBookmark(std::size_t m, std::int32_t pageNumber);
+    std::string SourceName() const;
     std::string SourceTitle() const;
 
     // ---- Resources the kept pages use (ResourceUsage.cpp)
@@ -273,7 +274,7 @@ class TExcisorRun {
     std::vector<std::int32_t> TransferTable;  // the transfer list, then its final order
     std::size_t KeptCount = 0;
     std::vector<std::int32_t> KeptPageNumbers;  // source page number of each kept page
-    std::vector<std::int32_t> DeletedPages;     // page objects of the deleted range
+    std::vector<std::int32_t> DeletedPages;     // page objects of the deleted pages
     TNumberMap<std::uint8_t> Known;             // by source number: in the transfer list
     TNumberMap<std::int32_t> OutputNumbers;     // by source number: first index + NumberBase
     TNumberMap<TRole> Roles;                    // by source number
