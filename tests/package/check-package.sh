@@ -111,8 +111,27 @@ done
   fail "the window's --version does not give $version"
 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= "$root/usr/bin/pdf-excisor" --help |
   grep -q '^Usage: pdf-excisor' || fail "the window's --help needs a display"
-bash -n "$root/usr/share/bash-completion/completions/pdf-excisor-cli" ||
-  fail "bash completion does not parse"
+completion="$root/usr/share/bash-completion/completions/pdf-excisor-cli"
+bash -n "$completion" || fail "bash completion does not parse"
+# What the completion offers after a line, in a folder of PDF files whose
+# extensions differ in case.
+mkdir "$work/files" && touch "$work/files/"{a.pdf,B.PDF,c.Pdf,d.txt}
+offered() {
+  (cd "$work/files" && bash -c '
+    source /usr/share/bash-completion/bash_completion && source "$1"
+    COMP_LINE=$2
+    read -r -a COMP_WORDS <<<"$2"
+    [[ $2 == *" " ]] && COMP_WORDS+=("")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMP_POINT=${#COMP_LINE}
+    _pdf_excisor_cli pdf-excisor-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+    printf "%s\n" "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd " "' _ "$completion" "$1")
+}
+[ "$(offered "pdf-excisor-cli info ")" = "B.PDF a.pdf c.Pdf" ] ||
+  fail "completion does not offer PDF files in every case: $(offered "pdf-excisor-cli info ")"
+[ "$(offered "pdf-excisor-cli delete a.pdf 2 --force -o x.pdf --")" = \
+  "--help --page-bookmarks --pages-only --quiet" ] ||
+  fail "completion offers options already given: $(offered "pdf-excisor-cli delete a.pdf 2 --force -o x.pdf --")"
 file -b "$root/usr/share/icons/hicolor/256x256/apps/pdf-excisor.png" |
   grep -q '^PNG image data, 256 x 256' || fail "the PNG icon is not 256 pixels"
 
