@@ -34,6 +34,20 @@ inline constexpr TMessage OutputIsSource{"出力先が入力ファイルその�
 inline constexpr TMessage OutputExists{
     "このファイルは既に存在します。上書きするには --force を指定してください。",
     "This file exists already. Give --force to replace it."};
+// The window's texts.
+inline constexpr TMessage FileNameLabel{"PDFファイル名 :", "PDF file name:"};
+inline constexpr TMessage OpenFile{"ファイルを開く", "Open a file"};
+inline constexpr TMessage DeletePages{"ページを指定して削除", "Delete pages"};
+inline constexpr TMessage Cancel{"キャンセル", "Cancel"};
+inline constexpr TMessage PageCountEmpty{"全ページ数 : ", "Pages: "};
+inline constexpr TMessage PageCount{"全ページ数 : %1ページ", "Pages: %1"};
+inline constexpr TMessage EnterRange{"削除するページ範囲を入力してください",
+                                     "Enter the range of pages to delete"};
+inline constexpr TMessage ValidPages{"有効ページ : 1-%1", "Valid pages: 1-%1"};
+inline constexpr TMessage Creating{"PDF オブジェクトを作成中・・・", "Creating PDF objects..."};
+inline constexpr TMessage Transferring{"PDFオブジェクトを転送中・・・",
+                                       "Transferring PDF objects..."};
+inline constexpr TMessage Stop{"中止(&N)", "Stop (&N)"};
 }  // namespace msg
 
 // True under a Japanese locale: LC_ALL, else LC_MESSAGES, else LANG (the

@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QUrl;
 class TPDFAnalyst;
+struct TMessage;
 class TPageRenderer;
 class TPagePreviews;
 class TfrmProg;
@@ -93,7 +94,7 @@ class TfrmMain : public QWidget {
   private:
     void FormCreate();
     void FormClose();
-    void ShowRefusal(const char* message);
+    void ShowRefusal(const TMessage& message);
     void RunWriter(const QString& outputFile);
 
     const QString SettingsFile;
