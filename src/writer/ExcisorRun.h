@@ -274,7 +274,7 @@ class TExcisorRun {
     std::vector<std::int32_t> TransferTable;  // the transfer list, then its final order
     std::size_t KeptCount = 0;
     std::vector<std::int32_t> KeptPageNumbers;  // source page number of each kept page
-    std::vector<std::int32_t> DeletedPages;     // page objects of the deleted pages
+    std::vector<std::int32_t> DeletedPages;     // page objects of the deleted range
     TNumberMap<std::uint8_t> Known;             // by source number: in the transfer list
     TNumberMap<std::int32_t> OutputNumbers;     // by source number: first index + NumberBase
     TNumberMap<TRole> Roles;                    // by source number
