@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs, when any is missing.
+# Installs the Debian packages the project needs, when any is missing:
+#   bash scripts/install-deps.sh          what building and running need
+#   bash scripts/install-deps.sh test     that and what the tests need
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-  libgtest-dev qt6-base-dev libgl-dev zlib1g-dev libcli11-dev
-  qt6-pdf-dev qt6-translations-l10n desktop-file-utils appstream man-db dpkg-dev file
-  qpdf poppler-utils ghostscript mupdf-tools
-  fonts-ipafont-gothic xvfb xauth
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev libgl-dev zlib1g-dev libcli11-dev qt6-pdf-dev
+  qt6-translations-l10n fonts-ipafont-gothic
 )
+if [ "${1:-}" = test ]; then
+  packages+=(
+    clang libclang-rt-14-dev libgtest-dev
+    qpdf poppler-utils ghostscript mupdf-tools xvfb xauth
+    desktop-file-utils appstream man-db mandoc lintian dpkg-dev file bash-completion
+  )
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

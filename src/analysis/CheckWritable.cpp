@@ -8,7 +8,10 @@
 
 void CheckWritable(const std::string& fileName) {
     if (!FileExists(fileName)) return;
-    // A folder, a device, a FIFO or a socket is never replaced; asked before
+    // A character device (/dev/null) is written straight into, never
+    // replaced; writing into it harms nothing.
+    if (IsCharacterDevice(fileName)) return;
+    // A folder, a block device, a FIFO or a socket is never replaced; asked before
     // any open, which would wait on a FIFO.
     if (!IsRegularFile(fileName))
         throw EFCreateError(fileName + "\n指定されたファイルは通常のファイルではありません。");

@@ -12,11 +12,13 @@ constexpr int kExitRefused = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitStopped = 130;
 
-// The lines the window shows when it refuses a file.
-inline const char* const kDamagedLine = "※このファイルは破損しているか未対応の形式です。";
-inline const char* const kEncryptedLine = "※このファイルは暗号化されているので対応できません。";
+// Writes a message to standard error, each line after "pdf-excisor-cli: ",
+// in the user's language.
+void Complain(const std::string& message);
+// Complain, then the refusal's exit code.
+int Refuse(const std::string& message);
 
-// pdf-excisor-cli info FILE
-int RunInfo(const std::string& path);
+// pdf-excisor-cli info FILE [--json]; FILE "-" reads standard input.
+int RunInfo(const std::string& path, bool json);
 
 }  // namespace cli

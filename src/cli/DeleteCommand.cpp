@@ -1,34 +1,31 @@
 // pdf-excisor-cli delete: the window's delete command without a window. The
-// range is checked with the page-range dialog's messages, the output is
+// pages are checked with the page-range dialog's messages, the output is
 // written by the same use case the window runs, Ctrl-C (and SIGTERM or
 // SIGHUP) stops like the stop button, and a progress bar goes to standard
-// error when it is a terminal.
+// error when it is a terminal. The output may be standard output, a
+// character device, or the source itself (--replace-input).
 
 #include "DeleteCommand.h"
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string_view>
 
 #include "Commands.h"
+#include "PageList.h"
 #include "analysis/PDFAnalyst.h"
 #include "platform/Console.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "text/Messages.h"
 #include "writer/Deletion.h"
+#include "writer/OutputFile.h"
 
 namespace cli {
 
 namespace {
-
-constexpr const char* kInUseMessage = "このファイルは使用中です。別名で保存してください。";
-
-// "A-B" or a single "A"; the dialog's two fields.
-std::pair<std::string_view, std::string_view> SplitRange(std::string_view range) {
-    const auto dash = range.find('-', 1);
-    if (dash == std::string_view::npos) return {range, range};
-    return {range.substr(0, dash), range.substr(dash + 1)};
-}
 
 // A bar of 40 cells and the percentage, redrawn when the percentage changes.
 class TProgressBar {
@@ -61,9 +58,54 @@ class TProgressBar {
     std::int32_t Percent = -1;
 };
 
-int Refuse(const std::string& message) {
-    std::cerr << message << '\n';
-    return kExitRefused;
+// The in-use refusal with the check's own cause on the next line (the
+// check's message names the file first, then the cause).
+int RefuseInUse(const std::string& cause) {
+    const auto newline = cause.rfind('\n');
+    return Refuse(Say(msg::InUse) + "\n" +
+                  Localize(newline == std::string::npos ? cause : cause.substr(newline + 1)));
+}
+
+// The output checks before anything is written: never the source, never a
+// file someone holds or that is read-only, never an existing file without
+// --force. A character device is written into as it is.
+std::optional<int> CheckOutput(const TDeleteArguments& arguments) {
+    const std::string& output = arguments.Output;
+    if (IsSameFile(output, arguments.Source)) return RefuseInUse(Say(msg::OutputIsSource));
+    try {
+        CheckWritable(output);
+    } catch (const std::exception& error) {
+        return RefuseInUse(error.what());
+    }
+    if (!arguments.Force && FileExists(output) && !IsCharacterDevice(output))
+        return Refuse(output + "\n" + Say(msg::OutputExists));
+    return std::nullopt;
+}
+
+// The source written over by the result, through the same unnamed file and
+// rename as any output: replaced only once the result is complete, with
+// the source's permissions.
+bool ReplaceSource(TPDFAnalyst& analyst, const std::string& source, const TKeptPages& kept,
+                   const bool* stopFlag, const TPDFProgressProc& progress,
+                   const TDeletionOptions& options) {
+    TOutputFile output(source);
+    const bool stopped = RunDeletion(analyst, output.Stream(), kept, stopFlag, progress, options);
+    if (stopped) {
+        output.Discard();
+        return true;
+    }
+    output.Close();
+    output.Commit();
+    return false;
+}
+
+// The result on standard output; a failed write there is a failed run.
+bool WriteToStandardOutput(TPDFAnalyst& analyst, const TKeptPages& kept, const bool* stopFlag,
+                           const TPDFProgressProc& progress, const TDeletionOptions& options) {
+    const std::unique_ptr<TFileStream> output = TFileStream::StandardOutput();
+    const bool stopped = RunDeletion(analyst, *output, kept, stopFlag, progress, options);
+    output->Close();
+    return stopped;
 }
 
 }  // namespace
@@ -72,32 +114,43 @@ int RunDelete(const TDeleteArguments& arguments) {
     // Taken first, so that a stop asked for while the source is read or the
     // output checked ends the run like one asked for while writing.
     const TStopRequests stopRequests;
+
+    // A list that is wrong in any file is wrong usage, told before the file
+    // is read.
+    const TPageSelection syntax = CheckPageListSyntax(arguments.Range);
+    if (syntax.Malformed) {
+        Complain(syntax.Message);
+        return kExitUsage;
+    }
+
+    std::optional<TStandardInputFile> standardInput;
     TPDFAnalyst analyst;
     try {
-        analyst.LoadFromFile(arguments.Source);
+        if (arguments.Source == "-") standardInput.emplace();
+        analyst.LoadFromFile(standardInput ? standardInput->Path() : arguments.Source);
     } catch (const EReadFailure& error) {
         return Refuse(error.what());  // no damage: the system could not read the file
+    } catch (const EFCreateError& error) {
+        return Refuse(error.what());  // standard input could not be kept
     } catch (const std::exception& error) {
-        std::cerr << kDamagedLine << '\n' << error.what() << '\n';
-        return kExitRefused;
+        return Refuse(Say(msg::Damaged) + "\n" + error.what());
     }
-    if (analyst.Encrypted()) return Refuse(kEncryptedLine);
+    if (analyst.Encrypted()) return Refuse(Say(msg::Encrypted));
 
-    const auto [firstText, lastText] = SplitRange(arguments.Range);
-    const TPageRangeCheck range = CheckPageRange(firstText, lastText, analyst.PageCount());
-    if (!range.Accepted()) return Refuse(range.Message);
-
-    // The source itself, or a file someone holds, gets the window's in-use
-    // message before the question whether it may be replaced at all.
-    try {
-        CheckWritable(arguments.Output);
-    } catch (const std::exception&) {
-        return Refuse(kInUseMessage);
+    const TPageSelection pages = SelectPages(arguments.Range, analyst.PageCount());
+    if (!pages.Accepted()) {
+        Complain(pages.Message);
+        return pages.Malformed ? kExitUsage : kExitRefused;
     }
-    if (!arguments.Force && FileExists(arguments.Output))
-        return Refuse(
-            arguments.Output +
-            "\nこのファイルは既に存在します。上書きするには --force を指定してください。");
+
+    const bool toStandardOutput = arguments.Output == "-";
+    if (arguments.ReplaceInput) {
+        if (IsReadOnlyFile(arguments.Source))
+            return RefuseInUse(arguments.Source +
+                               "\n指定されたファイルは読み込み専用です。上書き出来ません。");
+    } else if (!toStandardOutput) {
+        if (const std::optional<int> refused = CheckOutput(arguments)) return *refused;
+    }
 
     const bool shown = StandardErrorIsTerminal() && !arguments.Quiet;
     TProgressBar bar(shown);
@@ -114,8 +167,13 @@ int RunDelete(const TDeleteArguments& arguments) {
         bar.Update(min, max, position, finished);
     };
     try {
-        RunDeletion(analyst, arguments.Output, range.First, range.Last, &cancelRequested, progress,
-                    options);
+        if (arguments.ReplaceInput)
+            ReplaceSource(analyst, arguments.Source, pages.Kept, &cancelRequested, progress,
+                          options);
+        else if (toStandardOutput)
+            WriteToStandardOutput(analyst, pages.Kept, &cancelRequested, progress, options);
+        else
+            RunDeletion(analyst, arguments.Output, pages.Kept, &cancelRequested, progress, options);
     } catch (const std::exception& error) {
         return Refuse(error.what());
     }

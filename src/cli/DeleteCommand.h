@@ -1,5 +1,6 @@
 #pragma once
-// pdf-excisor-cli delete FILE RANGE -o OUT [--force] [--page-bookmarks] [--pages-only] [--quiet]
+// pdf-excisor-cli delete FILE PAGES (-o OUT | --replace-input) [--force] [--page-bookmarks]
+//                        [--pages-only] [--quiet]
 
 #include <string>
 
@@ -8,7 +9,8 @@ namespace cli {
 struct TDeleteArguments {
     std::string Source;
     std::string Range;
-    std::string Output;
+    std::string Output;  // "-": standard output
+    bool ReplaceInput = false;
     bool Force = false;
     bool PageBookmarks = false;
     bool PagesOnly = false;

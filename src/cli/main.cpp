@@ -8,28 +8,39 @@
 
 #include "Commands.h"
 #include "DeleteCommand.h"
+#include "platform/Console.h"
 
 namespace {
 
 constexpr const char* kProgram = "pdf-excisor-cli";
-constexpr const char* kInfoUsage = "usage: pdf-excisor-cli info FILE\n";
+constexpr const char* kInfoUsage = "usage: pdf-excisor-cli info FILE [--json]\n";
 constexpr const char* kDeleteUsage =
-    "usage: pdf-excisor-cli delete FILE RANGE -o OUT [--force] [--page-bookmarks] [--pages-only] "
-    "[--quiet]\n";
+    "usage: pdf-excisor-cli delete FILE RANGE (-o OUT | --replace-input) [--force] "
+    "[--page-bookmarks] [--pages-only] [--quiet]\n";
 constexpr const char* kProgramUsage =
-    "usage: pdf-excisor-cli info FILE\n"
-    "       pdf-excisor-cli delete FILE RANGE -o OUT [--force] [--page-bookmarks] [--pages-only] "
-    "[--quiet]\n"
+    "usage: pdf-excisor-cli info FILE [--json]\n"
+    "       pdf-excisor-cli delete FILE RANGE (-o OUT | --replace-input) [--force] "
+    "[--page-bookmarks] [--pages-only] [--quiet]\n"
     "       pdf-excisor-cli --help | --version\n";
 
 constexpr const char* kExitCodes =
     "Exit codes: 0 done, 1 refused or failed (the reason on standard error),\n"
     "2 wrong usage, 130 stopped (Ctrl-C, SIGTERM or SIGHUP).";
 
-CLI::App* AddInfoCommand(CLI::App& program, std::string& path) {
+struct TInfoArguments {
+    std::string Path;
+    bool Json = false;
+};
+
+CLI::App* AddInfoCommand(CLI::App& program, TInfoArguments& arguments) {
     CLI::App* info = program.add_subcommand("info", "Print what FILE holds as key: value lines.");
     info->group("Commands");
-    info->add_option("FILE", path, "The PDF file to read.")->required()->type_name("");
+    info->add_option("FILE", arguments.Path, "The PDF file to read; - reads standard input.")
+        ->required()
+        ->type_name("");
+    info->add_flag("--json", arguments.Json,
+                   "Print the same facts as one JSON object, with every key of the document "
+                   "information.");
     return info;
 }
 
@@ -37,20 +48,30 @@ CLI::App* AddDeleteCommand(CLI::App& program, cli::TDeleteArguments& arguments) 
     CLI::App* command =
         program.add_subcommand("delete", "Write OUT: FILE without the pages of RANGE.");
     command->group("Commands");
-    command->add_option("FILE", arguments.Source, "The PDF file to read (never changed).")
+    command
+        ->add_option("FILE", arguments.Source,
+                     "The PDF file to read (changed only by --replace-input); - reads standard "
+                     "input.")
         ->required()
         ->type_name("");
-    command->add_option("RANGE", arguments.Range, "The pages to remove: A-B or A, counted from 1.")
+    command
+        ->add_option("RANGE", arguments.Range,
+                     "The pages to remove, counted from 1: A-B or A, or a list such as "
+                     "2-3,7,10-z, where z is the last page and r1, r2... count from the end.")
         ->required()
         ->type_name("");
-    command->add_option("-o", arguments.Output, "The file to write.")
-        ->required()
-        ->type_name("OUT")
-        ->check(CLI::Validator(
-            [](const std::string& value) {
-                return value.empty() ? std::string("OUT must not be empty") : std::string();
-            },
-            "", "non-empty"));
+    CLI::Option* output =
+        command->add_option("-o", arguments.Output, "The file to write; - writes standard output.")
+            ->type_name("OUT")
+            ->check(CLI::Validator(
+                [](const std::string& value) {
+                    return value.empty() ? std::string("OUT must not be empty") : std::string();
+                },
+                "", "non-empty"));
+    command
+        ->add_flag("--replace-input", arguments.ReplaceInput,
+                   "Write the result over FILE, once it is complete, keeping its permissions.")
+        ->excludes(output);
     command->add_flag("--force", arguments.Force, "Replace OUT if it exists.");
     command->add_flag("--page-bookmarks", arguments.PageBookmarks,
                       "Add a bookmark for each kept page.");
@@ -83,6 +104,17 @@ int WrongUsage(const CLI::App* command, const std::string& reason) {
     return cli::kExitUsage;
 }
 
+// What the parser cannot tell of delete's arguments.
+const char* DeleteUsageError(const cli::TDeleteArguments& arguments) {
+    if (!arguments.ReplaceInput && arguments.Output.empty()) return "-o is required";
+    if (arguments.ReplaceInput && arguments.Source == "-")
+        return "--replace-input needs a FILE, not standard input";
+    // A PDF file is no text for a terminal.
+    if (arguments.Output == "-" && StandardOutputIsTerminal())
+        return "-o -: standard output is a terminal; redirect it or give a file";
+    return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,9 +125,9 @@ int main(int argc, char** argv) {
     program.get_formatter()->label("SUBCOMMAND", "COMMAND");
     program.get_formatter()->label("Positionals", "Arguments");
 
-    std::string infoPath;
+    TInfoArguments infoArguments;
     cli::TDeleteArguments deleteArguments;
-    const CLI::App* const info = AddInfoCommand(program, infoPath);
+    const CLI::App* const info = AddInfoCommand(program, infoArguments);
     const CLI::App* const deletion = AddDeleteCommand(program, deleteArguments);
 
     try {
@@ -110,7 +142,11 @@ int main(int argc, char** argv) {
                                        : std::string(error.what());
         return WrongUsage(command, reason);
     }
-    if (info->parsed()) return cli::RunInfo(infoPath);
-    if (deletion->parsed()) return cli::RunDelete(deleteArguments);
+    if (info->parsed()) return cli::RunInfo(infoArguments.Path, infoArguments.Json);
+    if (deletion->parsed()) {
+        if (const char* reason = DeleteUsageError(deleteArguments))
+            return WrongUsage(deletion, reason);
+        return cli::RunDelete(deleteArguments);
+    }
     return WrongUsage(nullptr, "A command is required: info or delete");
 }

@@ -150,3 +150,14 @@ std::u16string BigEndianBytesToUnits(std::string_view bytes) {
                                              static_cast<unsigned char>(bytes[i + 1])));
     return text;
 }
+
+std::u16string Utf8ToUtf16(std::string_view utf8) {
+    Converter converter("UTF-16BE", "UTF-8");
+    return BigEndianBytesToUnits(converter.convert(utf8, Utf8UnitSize, "\xFF\xFD"));
+}
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+    // A lone surrogate is one unit of two bytes; a pair is taken whole.
+    Converter converter("UTF-8", "UTF-16BE");
+    return converter.convert(ToBigEndianBytes(text), FixedUnit(2), "\xEF\xBF\xBD");
+}

@@ -15,3 +15,9 @@ std::u16string BigEndianBytesToUnits(std::string_view bytes);
 
 std::string LocalToUtf8(std::string_view local);
 std::string Utf8ToLocal(std::string_view utf8);
+
+// Between UTF-8 and UTF-16 with every character kept (surrogate pairs for
+// what lies beyond the BMP); a broken sequence or a lone surrogate becomes
+// U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view text);

@@ -1,9 +1,14 @@
 #include "platform/Console.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
+
+#include "platform/Errors.h"
 
 namespace {
 
@@ -20,6 +25,71 @@ extern "C" void OnStopSignal(int) {
 
 bool StandardErrorIsTerminal() {
     return ::isatty(STDERR_FILENO) == 1;
+}
+
+bool StandardOutputIsTerminal() {
+    return ::isatty(STDOUT_FILENO) == 1;
+}
+
+namespace {
+
+std::string TemporaryFolder() {
+    const char* const folder = std::getenv("TMPDIR");
+    return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+}
+
+// A file without a name in `folder`: O_TMPFILE where the file system has
+// it, else a named file removed at once.
+int CreateNamelessFile(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+    std::string name = folder + "/.pdf-excisor-stdin-XXXXXX";
+    fd = ::mkstemp(name.data());
+    if (fd >= 0) ::unlink(name.c_str());
+    return fd;
+}
+
+}  // namespace
+
+TStandardInputFile::TStandardInputFile() {
+    const std::string folder = TemporaryFolder();
+    Fd_ = CreateNamelessFile(folder);
+    if (Fd_ < 0)
+        throw EFCreateError(WithSystemCause(
+            "ファイル " + folder + " に一時ファイルを作成できません。", errno, TFileStep::Write));
+    try {
+        CopyStandardInput(Fd_, folder);
+    } catch (...) {
+        ::close(Fd_);
+        throw;
+    }
+    // The descriptor's entry in /proc opens the file itself, nameless as it is.
+    Path_ = "/proc/self/fd/" + std::to_string(Fd_);
+}
+
+void TStandardInputFile::CopyStandardInput(int fd, const std::string& folder) {
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0)
+            throw EReadFailure(
+                WithSystemCause("標準入力を読み込めません。", errno, TFileStep::Read));
+        if (n == 0) break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(fd, buffer + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0)
+                throw EFCreateError(
+                    WithSystemCause("ファイル " + folder + " に一時ファイルを作成できません。",
+                                    errno, TFileStep::Write));
+            done += w;
+        }
+    }
+}
+
+TStandardInputFile::~TStandardInputFile() {
+    if (Fd_ >= 0) ::close(Fd_);
 }
 
 TStopRequests::TStopRequests() {

@@ -9,6 +9,11 @@ bool FileExists(const std::string& path);
 // file is opened: opening a FIFO would wait for a peer, and writing over a
 // device would replace it.
 bool IsRegularFile(const std::string& path);
+// True when the path names a character device (/dev/null, a terminal),
+// links followed.
+bool IsCharacterDevice(const std::string& path);
+// True when both paths name the same existing file, links followed.
+bool IsSameFile(const std::string& first, const std::string& second);
 // A file without any write permission bit counts as read-only, also for root.
 bool IsReadOnlyFile(const std::string& path);
 // True when the existing regular file can be opened for writing and locked

@@ -192,6 +192,32 @@ TFileStream::TFileStream(UnnamedTag, int fd, const std::string& shownName)
     buffer_.reserve(kWriteBufferSize);
 }
 
+TFileStream::TFileStream(SequentialTag, int fd, const std::string& shownName)
+    : path_(shownName), shownName_(shownName), fd_(fd), mode_(Mode::Create), sequential_(true) {
+    buffer_.reserve(kWriteBufferSize);
+}
+
+std::unique_ptr<TFileStream> TFileStream::OpenDevice(const std::string& path,
+                                                     const std::string& shownName) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
+        const int error = fd < 0 ? errno : ENODEV;
+        if (fd >= 0) ::close(fd);
+        throw EFCreateError(
+            error == ENODEV
+                ? WithCause(CreateErrorMessage(shownName), kNotRegularFileCause)
+                : WithSystemCause(CreateErrorMessage(shownName), error, TFileStep::Write));
+    }
+    return std::unique_ptr<TFileStream>(new TFileStream(SequentialTag{}, fd, shownName));
+}
+
+std::unique_ptr<TFileStream> TFileStream::StandardOutput() {
+    const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) RaiseWriteError(errno);
+    return std::unique_ptr<TFileStream>(new TFileStream(SequentialTag{}, fd, "-"));
+}
+
 std::unique_ptr<TFileStream> TFileStream::CreateUnnamed(const std::string& folder,
                                                         const std::string& shownName) {
     const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -206,7 +232,7 @@ std::unique_ptr<TFileStream> TFileStream::CreateUnnamed(const std::string& folde
 
 void TFileStream::Sync() {
     Flush();
-    if (fd_ >= 0 && ::fsync(fd_) != 0) RaiseWriteError(errno);
+    if (fd_ >= 0 && !sequential_ && ::fsync(fd_) != 0) RaiseWriteError(errno);
 }
 
 void TFileStream::LinkAs(const std::string& path) {
@@ -355,7 +381,8 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
 void TFileStream::WriteAll(const void* buffer, std::size_t count) {
     const auto* in = static_cast<const std::uint8_t*>(buffer);
     while (count > 0) {
-        const ssize_t n = ::pwrite(fd_, in, count, static_cast<off_t>(writeOffset_));
+        const ssize_t n = sequential_ ? ::write(fd_, in, count)
+                                      : ::pwrite(fd_, in, count, static_cast<off_t>(writeOffset_));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) RaiseWriteError(errno);
         if (n == 0) throw EWriteError(kWriteErrorMessage);
@@ -370,7 +397,7 @@ void TFileStream::WriteAll(const void* buffer, std::size_t count) {
 // The final sync then finds most of the data on its way to the disk
 // already, instead of waiting for all of it at the end.
 void TFileStream::StartWriteback() {
-    if (size_ - writebackStart_ < kWritebackStep) return;
+    if (sequential_ || size_ - writebackStart_ < kWritebackStep) return;
     ::sync_file_range(fd_, writebackStart_, size_ - writebackStart_, SYNC_FILE_RANGE_WRITE);
     writebackStart_ = size_;
 }
@@ -398,7 +425,7 @@ void TFileStream::Write(const void* buffer, std::size_t count) {
 
 void TFileStream::CopyFrom(TStream& source, std::int64_t count) {
     auto* file = dynamic_cast<TFileStream*>(&source);
-    if (file == nullptr || file->mode_ != Mode::OpenRead || mode_ != Mode::Create ||
+    if (file == nullptr || file->mode_ != Mode::OpenRead || mode_ != Mode::Create || sequential_ ||
         count < (1 << 16)) {
         TStream::CopyFrom(source, count);
         return;

@@ -156,6 +156,14 @@ class TFileStream final : public TStream {
     // EFCreateError naming `shownName` on any other failure.
     static std::unique_ptr<TFileStream> CreateUnnamed(const std::string& folder,
                                                       const std::string& shownName);
+    // A character device (/dev/null, a terminal) opened for writing as it
+    // is: nothing is created, truncated or locked, and bytes go out in
+    // order. Raises EFCreateError naming `shownName` with the cause.
+    static std::unique_ptr<TFileStream> OpenDevice(const std::string& path,
+                                                   const std::string& shownName);
+    // Standard output (a pipe, a file, a device), written in order from
+    // where it stands; closing it leaves the process's descriptor open.
+    static std::unique_ptr<TFileStream> StandardOutput();
 
     std::int64_t Position() const override;
     void SetPosition(std::int64_t position) override;
@@ -184,6 +192,10 @@ class TFileStream final : public TStream {
   private:
     struct UnnamedTag {};
     TFileStream(UnnamedTag, int fd, const std::string& shownName);
+    // Sequential streams (devices, standard output) write with write(), as
+    // they have no offsets, and are never synced to a disk.
+    struct SequentialTag {};
+    TFileStream(SequentialTag, int fd, const std::string& shownName);
 
     // Reading keeps a few aligned blocks, so that a reader moving between
     // distant objects (a page and its contents) reads each block once.
@@ -209,6 +221,7 @@ class TFileStream final : public TStream {
     std::string shownName_;  // the name that messages give
     int fd_ = -1;
     Mode mode_;
+    bool sequential_ = false;
     std::int64_t size_ = 0;              // reading: size at open; writing: high-water mark
     std::int64_t windowStart_ = 0;       // file offset of begin_
     ReadBlock blocks_[kReadBlockCount];  // reading: block i lives at buffer_[i * kReadBlockSize]

@@ -55,6 +55,9 @@ class TPDFDocInfo : public TPersistent {
     const std::string& CreationDate() const { return CreationDate_; }
     const std::string& ModDate() const { return ModDate_; }
     bool Trapped() const { return Trapped_; }
+    // Every entry of the source's information dictionary, in its order, as
+    // LoadFromAnalyst found it.
+    const std::vector<TPDFInfoEntry>& SourceEntries() const { return SourceEntries_; }
 
     // The lines of the information dictionary for these values: the fields
     // in the order Producer, Creator, Author, Title, Subject, Keywords,

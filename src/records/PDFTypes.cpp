@@ -245,7 +245,10 @@ void TPDFOutLineManager::WriteItem(TStream& stream, TPDFObjMemManager& table, TP
     const std::int64_t number = node.ObjNumber;
     const std::int32_t descendants = node.DescendantCount();
     std::string text = "<<\n" + ReferenceLine("/Parent", parentNumber) + TargetLine(node);
-    text += "/Title (" + EncodeTextString(node.Title) + ")\n";
+    const std::string title = node.UnicodeTitle.empty()
+                                  ? EncodeTextString(node.Title)
+                                  : EncodeUnicodeTextString(node.UnicodeTitle);
+    text += "/Title (" + title + ")\n";
     if (node.ChildCount() > 0) {
         const TPDFNode& lastChild = node.Child(node.ChildCount() - 1);
         text += ReferenceLine("/First", number + 1);

@@ -111,6 +111,9 @@ class TPDFNode : public TPersistent {
     std::int32_t DescendantCount() const;
 
     std::string Title;
+    // When set, the title written instead of Title: a text that local text
+    // cannot hold whole (a file name with any character).
+    std::u16string UnicodeTitle;
     bool Italic;
     bool Bold;
     std::uint32_t Color;

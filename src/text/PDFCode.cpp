@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "analysis/PDFModel.h"
 #include "platform/CodePage.h"
 
 namespace {
@@ -298,7 +299,10 @@ std::string ReadTextString(TStream& stream, bool AllowLocalText) {
 
 std::string EncodeTextString(std::string_view local) {
     local = local.substr(0, local.find('\0'));
-    const std::u16string units = LocalToUtf16(local);
+    return EncodeUnicodeTextString(LocalToUtf16(local));
+}
+
+std::string EncodeUnicodeTextString(std::u16string_view units) {
     if (units.empty()) return {};
     std::string body = "\\376\\377";
     body.reserve(body.size() + units.size() * 8);
@@ -307,4 +311,24 @@ std::string EncodeTextString(std::string_view local) {
         AppendEscapedByte(body, static_cast<unsigned>(unit) & 0xFF);
     }
     return body;
+}
+
+std::string TextStringToUtf8(std::string_view written, bool AllowLocalText) {
+    try {
+        const std::string bytes = DecodeStringBytes(written);
+        if (bytes.starts_with("\xFE\xFF")) {
+            std::u16string units = BigEndianBytesToUnits(std::string_view(bytes).substr(2));
+            DropLanguageMarker(units);
+            return Utf16ToUtf8(units.substr(0, units.find(u'\0')));
+        }
+        // PDF 2.0's UTF-8 strings; a broken sequence becomes U+FFFD.
+        if (bytes.starts_with("\xEF\xBB\xBF")) {
+            const std::string_view text = std::string_view(bytes).substr(3);
+            return Utf16ToUtf8(Utf8ToUtf16(text.substr(0, text.find('\0'))));
+        }
+    } catch (const std::exception&) {
+        return {};
+    }
+    TMemoryStream stream{std::string(written)};
+    return LocalToUtf8(ReadTextString(stream, AllowLocalText));
 }

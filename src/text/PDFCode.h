@@ -23,3 +23,15 @@ std::string ReadTextString(TStream& stream, bool AllowLocalText);
 // parentheses. The text ends at its first zero byte; the empty text gives the
 // empty body. Never raises.
 std::string EncodeTextString(std::string_view local);
+
+// The text of a string value as written ("(...)" or "<...>") as UTF-8 with
+// every character kept: UTF-16BE behind the mark FE FF (surrogate pairs
+// joined, a leading language marker dropped) and UTF-8 behind EF BB BF. A
+// value without a mark is read as ReadTextString reads it, then converted
+// from local text. Never raises.
+std::string TextStringToUtf8(std::string_view written, bool AllowLocalText);
+
+// EncodeTextString for a text that local text cannot hold: the body of a
+// literal string holding `text` as UTF-16BE behind "\376\377", made only of
+// the bytes 0x20..0x7F. The empty text gives the empty body.
+std::string EncodeUnicodeTextString(std::u16string_view text);

@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <exception>
 
+#include "text/Messages.h"
 #include "ui/Controls.h"
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -11,9 +12,10 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     LoadQtTranslations();
 }
 
-// Japanese whatever the user's locale, as every text of the program is.
-// Without the translation files Qt's texts stay English.
+// Qt's own texts speak the program's language: Japanese under a Japanese
+// locale, else English. Without the translation files they stay English.
 void TApplication::LoadQtTranslations() {
+    if (!JapaneseLocale()) return;
     const QLocale japanese(QLocale::Japanese, QLocale::Japan);
     QLocale::setDefault(japanese);
     if (QtTexts.load(japanese, QStringLiteral("qtbase"), QStringLiteral("_"),
@@ -26,7 +28,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        ShowErrorBox(activeWindow(), QString::fromUtf8(error.what()));
+        ShowErrorBox(activeWindow(), QString::fromStdString(Localize(error.what())));
     }
     return false;
 }

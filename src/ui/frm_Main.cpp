@@ -19,6 +19,7 @@
 #include <filesystem>
 
 #include "analysis/PDFAnalyst.h"
+#include "text/Messages.h"
 #include "ui/PagePreviews.h"
 #include "ui/Pictures.h"
 #include "ui/Settings.h"
@@ -29,9 +30,6 @@
 
 namespace {
 
-constexpr char kDamagedLine[] = "※このファイルは破損しているか未対応の形式です。";
-constexpr char kEncryptedLine[] = "※このファイルは暗号化されているので対応できません。";
-constexpr char kPageCountEmpty[] = "全ページ数 : ";
 constexpr int kDefaultPosition = 50;
 
 // A file, not a folder or a device: only a file can be a PDF document, and
@@ -41,8 +39,13 @@ bool IsRegularFile(const std::string& path) {
     return std::filesystem::is_regular_file(path, error);
 }
 
+// A text in the user's language (Japanese under a Japanese locale).
+QString Text(const TMessage& message) {
+    return QString::fromStdString(Say(message));
+}
+
 QString ErrorText(const std::exception& error) {
-    return QString::fromUtf8(error.what());
+    return QString::fromStdString(Localize(error.what()));
 }
 
 // A stored position from another screen arrangement could put the window out
@@ -105,7 +108,7 @@ void TfrmMain::FormCreate() {
     setFixedSize(428, 140);
 
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setText(QStringLiteral("PDFファイル名 :"));
+    Label2->setText(Text(msg::FileNameLabel));
     PlaceLabel(*Label2, 8, 8, 81, 12);
 
     Edit1->setObjectName(QStringLiteral("Edit1"));
@@ -116,11 +119,10 @@ void TfrmMain::FormCreate() {
     SpeedButton1->SetGlyph(OpenFilePicture());
     SpeedButton1->setGeometry(352, 32, 23, 22);
     connect(SpeedButton1, &QAbstractButton::clicked, this, &TfrmMain::SpeedButton1Click);
-    AddShortcut(*SpeedButton1, QStringLiteral("ファイルを開く"),
-                QKeySequence(Qt::CTRL | Qt::Key_O));
+    AddShortcut(*SpeedButton1, Text(msg::OpenFile), QKeySequence(Qt::CTRL | Qt::Key_O));
 
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setText(QString::fromUtf8(kPageCountEmpty));
+    Panel1->setText(Text(msg::PageCountEmpty));
     Panel1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     PlaceLabel(*Panel1, 216, 56, 129, 17);
 
@@ -130,7 +132,7 @@ void TfrmMain::FormCreate() {
 
     SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
     SpeedButton3->SetGlyph(DeletePagesPicture());
-    SpeedButton3->setText(QStringLiteral("ページを指定して削除"));
+    SpeedButton3->setText(Text(msg::DeletePages));
     SpeedButton3->setGeometry(160, 104, 145, 25);
     SpeedButton3->setEnabled(false);
     connect(SpeedButton3, &QAbstractButton::clicked, this, &TfrmMain::SpeedButton3Click);
@@ -138,7 +140,7 @@ void TfrmMain::FormCreate() {
 
     SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
     SpeedButton2->SetGlyph(CancelPicture());
-    SpeedButton2->setText(QStringLiteral("キャンセル"));
+    SpeedButton2->setText(Text(msg::Cancel));
     SpeedButton2->setGeometry(333, 104, 89, 25);
     connect(SpeedButton2, &QAbstractButton::clicked, this, &TfrmMain::SpeedButton2Click);
 
@@ -178,8 +180,8 @@ void TfrmMain::SpeedButton2Click() {
     close();
 }
 
-void TfrmMain::ShowRefusal(const char* message) {
-    Label1->setText(QString::fromUtf8(message));
+void TfrmMain::ShowRefusal(const TMessage& message) {
+    Label1->setText(Text(message));
     FitLabel(*Label1);
     Label1->show();
 }
@@ -202,7 +204,7 @@ void TfrmMain::OpenDocument(const QString& path) {
     setWindowTitle(QString::fromUtf8(MainTitle) + QStringLiteral(" - ") +
                    QFileInfo(shown).fileName());
     Label1->hide();
-    Panel1->setText(QString::fromUtf8(kPageCountEmpty));
+    Panel1->setText(Text(msg::PageCountEmpty));
     FitLabel(*Panel1);
     SpeedButton3->setEnabled(false);
 
@@ -213,16 +215,16 @@ void TfrmMain::OpenDocument(const QString& path) {
     } catch (...) {
         // Every load error means the same to the user; its own text is not shown.
         Analyst.reset();
-        ShowRefusal(kDamagedLine);
+        ShowRefusal(msg::Damaged);
         return;
     }
-    Panel1->setText(QStringLiteral("全ページ数 : %1ページ").arg(Analyst->PageCount(), 4));
+    Panel1->setText(Text(msg::PageCount).arg(Analyst->PageCount(), 4));
     FitLabel(*Panel1);
     SpeedButton3->setEnabled(true);
     if (Analyst->Encrypted()) {
         Analyst.reset();
         SpeedButton3->setEnabled(false);
-        ShowRefusal(kEncryptedLine);
+        ShowRefusal(msg::Encrypted);
     }
 }
 
@@ -282,7 +284,7 @@ void TfrmMain::SpeedButton3Click() {
     CancelRequested = false;
     if (!SaveDialog->Execute(this)) return;
 
-    frmProg->setWindowTitle(QStringLiteral("PDFオブジェクトを転送中・・・"));
+    frmProg->setWindowTitle(Text(msg::Transferring));
     frmProg->show();
     setEnabled(false);
     PaintNow(*frmProg);

@@ -19,11 +19,13 @@ class QLabel;
 class QLineEdit;
 class QUrl;
 class TPDFAnalyst;
+struct TMessage;
 class TPageRenderer;
 class TPagePreviews;
 class TfrmProg;
 
-inline constexpr char MainTitle[] = "PDF Excisor v1.20";
+// The project's version as major.minor ("v1.20" for 1.20.0).
+inline constexpr char MainTitle[] = "PDF Excisor v" PDFEX_SHORT_VERSION;
 
 class TfrmMain : public QWidget {
     Q_OBJECT
@@ -92,7 +94,7 @@ class TfrmMain : public QWidget {
   private:
     void FormCreate();
     void FormClose();
-    void ShowRefusal(const char* message);
+    void ShowRefusal(const TMessage& message);
     void RunWriter(const QString& outputFile);
 
     const QString SettingsFile;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/PDFAnalyst.h"
+#include "text/Messages.h"
 #include "ui/Controls.h"
 #include "ui/PagePreviews.h"
 #include "ui/PreviewFrame.h"
@@ -55,13 +56,13 @@ TfrmPage::TfrmPage(TfrmMain& owner)
 
 void TfrmPage::FormCreate() {
     setObjectName(QStringLiteral("frmPage"));
-    setWindowTitle(QStringLiteral("ページを指定して削除"));
+    setWindowTitle(QString::fromStdString(Say(msg::DeletePages)));
     setFont(FormFont());
     setFixedSize(428, 286);
     setModal(true);
 
     Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setText(QStringLiteral("削除するページ範囲を入力してください"));
+    Label3->setText(QString::fromStdString(Say(msg::EnterRange)));
     PlaceLabel(*Label3, 16, 16, 0, 12);
 
     for (QLineEdit* field : {Edit1, Edit2}) {
@@ -85,7 +86,7 @@ void TfrmPage::FormCreate() {
     Button1->setText(QStringLiteral("OK"));
     Button1->setGeometry(157, 76, 75, 23);
     Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setText(QStringLiteral("キャンセル"));
+    Button2->setText(QString::fromStdString(Say(msg::Cancel)));
     Button2->setGeometry(245, 76, 75, 23);
     // Neither button is the dialog's default: Enter means OK only through
     // the fields' key release, or on a button that has the focus.
@@ -147,7 +148,7 @@ void TfrmPage::hideEvent(QHideEvent* event) {
 
 void TfrmPage::FormShow() {
     const std::int32_t pageCount = Owner.Analyst ? Owner.Analyst->PageCount() : 0;
-    Label1->setText(QStringLiteral("有効ページ : 1-%1").arg(pageCount));
+    Label1->setText(QString::fromStdString(Say(msg::ValidPages)).arg(pageCount));
     FitLabel(*Label1);
     Edit1->setText(QStringLiteral("1"));
     Edit2->setText(QStringLiteral("1"));
@@ -225,7 +226,7 @@ void TfrmPage::Button1Click() {
         Owner.RangeLast = check.Last;
     }
     if (!check.Accepted()) {
-        Owner.ErrorBox(this, QString::fromStdString(check.Message));
+        Owner.ErrorBox(this, QString::fromStdString(Localize(check.Message)));
         return;
     }
     Owner.RangeAccepted = 1;

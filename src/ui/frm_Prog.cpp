@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <chrono>
 
+#include "text/Messages.h"
 #include "ui/Controls.h"
 #include "ui/frm_Main.h"
 
@@ -32,7 +33,7 @@ TfrmProg::~TfrmProg() {
 
 void TfrmProg::FormCreate() {
     setObjectName(QStringLiteral("frmProg"));
-    setWindowTitle(QStringLiteral("PDF オブジェクトを作成中・・・"));
+    setWindowTitle(QString::fromStdString(Say(msg::Creating)));
     setFont(FormFont());
     setFixedSize(328, 76);
 
@@ -46,7 +47,7 @@ void TfrmProg::FormCreate() {
     PlaceLabel(*Label1, 267, 56, 0, 12);
 
     Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setText(QStringLiteral("中止(&N)"));
+    Button1->setText(QString::fromStdString(Say(msg::Stop)));
     Button1->setGeometry(126, 46, 75, 23);
     Button1->setAutoDefault(false);
     connect(Button1, &QPushButton::clicked, this, &TfrmProg::Button1Click);

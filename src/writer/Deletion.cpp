@@ -27,16 +27,41 @@ TPageRangeCheck CheckPageRange(std::string_view firstText, std::string_view last
     return check;
 }
 
-void RunDeletion(TPDFAnalyst& analyst, const std::string& outputFileName, std::int32_t rangeFirst,
-                 std::int32_t rangeLast, const bool* stopFlag, const TPDFProgressProc& progress,
-                 const TDeletionOptions& options) {
+namespace {
+
+// A writer holding the source's document information and the options.
+void PrepareWriter(TPDFAnalyst& analyst, TPDFExcisor& writer, const TDeletionOptions& options) {
     TPDFDocInfo info;
-    TPDFExcisor writer;
     info.LoadFromAnalyst(&analyst, true);
     writer.DocInfo().Assign(info);
     writer.PageBookmarks = options.PageBookmarks;
     writer.PagesOnly = options.PagesOnly;
     writer.Beep = options.Beep;
     writer.EscapePressed = options.EscapePressed;
+}
+
+}  // namespace
+
+void RunDeletion(TPDFAnalyst& analyst, const std::string& outputFileName, std::int32_t rangeFirst,
+                 std::int32_t rangeLast, const bool* stopFlag, const TPDFProgressProc& progress,
+                 const TDeletionOptions& options) {
+    TPDFExcisor writer;
+    PrepareWriter(analyst, writer, options);
     writer.Execute(analyst, outputFileName, rangeFirst, rangeLast, stopFlag, progress);
+}
+
+void RunDeletion(TPDFAnalyst& analyst, const std::string& outputFileName,
+                 const TKeptPages& keptPages, const bool* stopFlag,
+                 const TPDFProgressProc& progress, const TDeletionOptions& options) {
+    TPDFExcisor writer;
+    PrepareWriter(analyst, writer, options);
+    writer.Execute(analyst, outputFileName, keptPages, stopFlag, progress);
+}
+
+bool RunDeletion(TPDFAnalyst& analyst, TStream& output, const TKeptPages& keptPages,
+                 const bool* stopFlag, const TPDFProgressProc& progress,
+                 const TDeletionOptions& options) {
+    TPDFExcisor writer;
+    PrepareWriter(analyst, writer, options);
+    return writer.Execute(analyst, output, keptPages, stopFlag, progress);
 }

@@ -47,3 +47,12 @@ struct TDeletionOptions {
 void RunDeletion(TPDFAnalyst& analyst, const std::string& outputFileName, std::int32_t rangeFirst,
                  std::int32_t rangeLast, const bool* stopFlag, const TPDFProgressProc& progress,
                  const TDeletionOptions& options = {});
+// The same for any set of kept pages.
+void RunDeletion(TPDFAnalyst& analyst, const std::string& outputFileName,
+                 const TKeptPages& keptPages, const bool* stopFlag,
+                 const TPDFProgressProc& progress, const TDeletionOptions& options = {});
+// The same written straight into `output`, which the caller owns (see
+// TPDFExcisor::Execute); returns true after a stop.
+bool RunDeletion(TPDFAnalyst& analyst, TStream& output, const TKeptPages& keptPages,
+                 const bool* stopFlag, const TPDFProgressProc& progress,
+                 const TDeletionOptions& options = {});

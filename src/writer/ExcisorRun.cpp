@@ -38,9 +38,9 @@ TExcisorRun::~TExcisorRun() = default;
 // Plans every kept page first (its values, what its resources are used for,
 // what it carries), then collects and numbers what the plans need, writes
 // the page objects and transfers the rest.
-bool TExcisorRun::WritePagesAndObjects(std::int32_t firstPage, std::int32_t lastPage,
-                                       const bool* stopFlag, const TPDFProgressProc& progress) {
-    const std::vector<std::int32_t> keptPages = KeptPageList(firstPage, lastPage);
+bool TExcisorRun::WritePagesAndObjects(const TKeptPages& keptPageNumbers, const bool* stopFlag,
+                                       const TPDFProgressProc& progress) {
+    const std::vector<std::int32_t> keptPages = KeptPageList(keptPageNumbers);
     MarkRoles(keptPages);
     PagePlans.reserve(keptPages.size());
     for (const std::int32_t page : keptPages) PagePlans.push_back(PlanPage(page));

@@ -35,7 +35,7 @@ class TExcisorRun {
 
     // Steps 8 to 12 of the run: pages, collection, page objects, transfer.
     // Returns true when a stop was requested.
-    bool WritePagesAndObjects(std::int32_t firstPage, std::int32_t lastPage, const bool* stopFlag,
+    bool WritePagesAndObjects(const TKeptPages& keptPageNumbers, const bool* stopFlag,
                               const TPDFProgressProc& progress);
     void WriteCatalogAndPageTree();
     void FinishDocument();
@@ -105,7 +105,7 @@ class TExcisorRun {
     std::int32_t ResolveInteger(const TPdfValue& value) { return Sources.ResolveInteger(value); }
 
     // ---- Pages (PageWriter.cpp)
-    std::vector<std::int32_t> KeptPageList(std::int32_t firstPage, std::int32_t lastPage);
+    std::vector<std::int32_t> KeptPageList(const TKeptPages& keptPageNumbers);
     void MarkRoles(const std::vector<std::int32_t>& keptPages);
     TNodeInfo& NodeInfo(std::int32_t n);
     void MarkAncestors(std::int32_t node);
@@ -118,6 +118,7 @@ class TExcisorRun {
     std::string BoxNumbers(const TPagePlan& plan);
     void WritePage(std::size_t m);
     void AddPageBookmark(std::size_t m, std::int32_t pageNumber);
+    std::string SourceName() const;
     std::string SourceTitle() const;
 
     // ---- What the kept pages carry (DocumentCarrier.cpp)

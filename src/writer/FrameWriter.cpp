@@ -201,6 +201,8 @@ void TExcisorRun::AddPageBookmark(std::size_t m, std::int32_t pageNumber) {
     if (m == 0) {
         TPDFNode& item =
             outLines.Add(SourceTitle(), destIndex, bounds.Top, std::string(), false, false, 0);
+        // The file name may hold characters local text lacks: written whole.
+        item.UnicodeTitle = Utf8ToUtf16(SourceName());
         if (Analyst.PageCount() != 1)
             item.AddChild(pageTitle, destIndex, bounds.Top, std::string(), false, false, 0);
         return;
@@ -209,12 +211,17 @@ void TExcisorRun::AddPageBookmark(std::size_t m, std::int32_t pageNumber) {
     item.AddChild(pageTitle, destIndex, bounds.Top, std::string(), false, false, 0);
 }
 
-// The source file's name without folder and extension, as local text.
-std::string TExcisorRun::SourceTitle() const {
+// The source file's name without folder and extension.
+std::string TExcisorRun::SourceName() const {
     std::string name = Analyst.FileName();
     const auto slash = name.find_last_of('/');
     if (slash != std::string::npos) name.erase(0, slash + 1);
     const auto dot = name.find_last_of('.');
     if (dot != std::string::npos) name.erase(dot);
-    return Utf8ToLocal(name);
+    return name;
+}
+
+// The same as local text.
+std::string TExcisorRun::SourceTitle() const {
+    return Utf8ToLocal(SourceName());
 }

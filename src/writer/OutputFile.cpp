@@ -24,7 +24,12 @@ std::string NewTempName(const std::string& folder) {
 
 TOutputFile::TOutputFile(const std::string& target, Kind kind)
     : Target(target), FinalPath(FinalLinkTarget(target)) {
-    // Renaming over a device or a folder would replace it by a file.
+    if (IsCharacterDevice(FinalPath)) {
+        File = TFileStream::OpenDevice(FinalPath, Target);
+        Device = true;
+        return;
+    }
+    // Renaming over a folder, a FIFO or a socket would replace it by a file.
     RequireRegularOrMissing(FinalPath, Target);
     const std::string folder = DirectoryOf(FinalPath);
     if (kind == Kind::Unnamed) File = TFileStream::CreateUnnamed(folder, Target);
@@ -42,11 +47,19 @@ TOutputFile::~TOutputFile() {
 }
 
 void TOutputFile::Close() {
+    if (Device) {
+        File->Close();
+        return;
+    }
     File->Sync();
     if (!Unnamed) File->Close();
 }
 
 void TOutputFile::Commit() {
+    if (Device) {
+        Committed = true;
+        return;
+    }
     if (Unnamed) {
         // A name can only be given to a new entry: link under a temporary
         // name, then move that over the target in one step.

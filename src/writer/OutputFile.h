@@ -3,7 +3,9 @@
 // (the file a symbolic link names, for a link) and takes that file's place
 // only once it is complete, so that an error, a stop or a killed process
 // never leaves a partial file nor destroys an earlier one. Where the file
-// system allows, the file has no name at all until it is complete.
+// system allows, the file has no name at all until it is complete. A
+// character device (/dev/null) is written straight into instead: there is
+// no file to keep whole, and renaming over it would replace the device.
 
 #include <memory>
 #include <string>
@@ -24,6 +26,8 @@ class TOutputFile {
     TOutputFile& operator=(const TOutputFile&) = delete;
 
     TFileStream& Stream() { return *File; }
+    // True when the target is a character device written straight into.
+    bool IsDevice() const { return Device; }
     // Writes out what is buffered and waits until it is on the disk; raises
     // EWriteError.
     void Close();
@@ -41,5 +45,6 @@ class TOutputFile {
     std::string TempName;
     std::unique_ptr<TFileStream> File;
     bool Unnamed = false;
+    bool Device = false;
     bool Committed = false;
 };

@@ -31,28 +31,25 @@ TPDFExcisor::~TPDFExcisor() = default;
 void TPDFExcisor::Execute(TPDFAnalyst& Analyst, const std::string& FileName, std::int32_t FirstPage,
                           std::int32_t LastPage, const bool* StopFlag,
                           const TPDFProgressProc& Progress) {
+    TKeptPages kept;
+    for (std::int32_t page = 1; page <= Analyst.PageCount(); ++page)
+        if (page < FirstPage || page > LastPage) kept.push_back(page);
+    Execute(Analyst, FileName, kept, StopFlag, Progress);
+}
+
+void TPDFExcisor::Execute(TPDFAnalyst& Analyst, const std::string& FileName,
+                          const TKeptPages& KeptPages, const bool* StopFlag,
+                          const TPDFProgressProc& Progress) {
     try {
         CheckWritable(FileName);
     } catch (const std::exception&) {
         throw Exception(kInUseMessage);
     }
-    NumberBase = 3;
-    KidList_.clear();
-    UnreadableContents_ = 0;
-    bool Stopped = false;
-
     TOutputFile output(FileName);
-    TStream& stream = output.Stream();
-    ObjMemManager_ = std::make_unique<TPDFObjMemManager>(kTableInitialSize, kTableDelta);
-    stream.WriteText("%PDF-" + Analyst.Version() + "\n");
-    ObjMemManager_->Count += 2;  // 1 and 2, the catalog and the page tree root, come last
-
+    bool Stopped = false;
     std::exception_ptr failure;
     try {
-        TExcisorRun run(*this, Analyst, stream);
-        Stopped = run.WritePagesAndObjects(FirstPage, LastPage, StopFlag, Progress);
-        run.WriteCatalogAndPageTree();
-        run.FinishDocument();
+        Stopped = WriteDocument(Analyst, output.Stream(), KeptPages, StopFlag, Progress);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -61,7 +58,6 @@ void TPDFExcisor::Execute(TPDFAnalyst& Analyst, const std::string& FileName, std
     } catch (...) {
         failure = std::current_exception();
     }
-    ObjMemManager_.reset();
     if (Progress) Progress(0, 100, 100, true);
     if (failure) std::rethrow_exception(failure);  // the output removes its temporary file
     if (Stopped) {
@@ -70,4 +66,40 @@ void TPDFExcisor::Execute(TPDFAnalyst& Analyst, const std::string& FileName, std
         return;
     }
     output.Commit();
+}
+
+bool TPDFExcisor::Execute(TPDFAnalyst& Analyst, TStream& Output, const TKeptPages& KeptPages,
+                          const bool* StopFlag, const TPDFProgressProc& Progress) {
+    bool Stopped = false;
+    std::exception_ptr failure;
+    try {
+        Stopped = WriteDocument(Analyst, Output, KeptPages, StopFlag, Progress);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (Progress) Progress(0, 100, 100, true);
+    if (failure) std::rethrow_exception(failure);
+    if (Stopped && Beep) Beep();
+    return Stopped;
+}
+
+bool TPDFExcisor::WriteDocument(TPDFAnalyst& Analyst, TStream& stream, const TKeptPages& KeptPages,
+                                const bool* StopFlag, const TPDFProgressProc& Progress) {
+    NumberBase = 3;
+    KidList_.clear();
+    UnreadableContents_ = 0;
+    ObjMemManager_ = std::make_unique<TPDFObjMemManager>(kTableInitialSize, kTableDelta);
+    // The table lives only while the document is written, also on an error.
+    struct TTableReset {
+        std::unique_ptr<TPDFObjMemManager>& Table;
+        ~TTableReset() { Table.reset(); }
+    } reset{ObjMemManager_};
+    stream.WriteText("%PDF-" + Analyst.Version() + "\n");
+    ObjMemManager_->Count += 2;  // 1 and 2, the catalog and the page tree root, come last
+
+    TExcisorRun run(*this, Analyst, stream);
+    const bool stopped = run.WritePagesAndObjects(KeptPages, StopFlag, Progress);
+    run.WriteCatalogAndPageTree();
+    run.FinishDocument();
+    return stopped;
 }

@@ -14,6 +14,7 @@
 #include "platform/Persistent.h"
 
 class TPDFAnalyst;
+class TStream;
 class TPDFDocInfo;
 class TPDFDocView;
 class TPDFObjMemManager;
@@ -24,6 +25,9 @@ class TExcisorRun;
 // once per transferred object and once more, finished, when a run ends.
 using TPDFProgressProc =
     std::function<void(std::int32_t Min, std::int32_t Max, std::int32_t Position, bool Finished)>;
+
+// The source pages to keep, counted from 1, ascending, each once.
+using TKeptPages = std::vector<std::int32_t>;
 
 class TPDFExcisor : public TPersistent {
   public:
@@ -39,6 +43,15 @@ class TPDFExcisor : public TPersistent {
     // writes nothing. Errors propagate after the final progress call.
     void Execute(TPDFAnalyst& Analyst, const std::string& FileName, std::int32_t FirstPage,
                  std::int32_t LastPage, const bool* StopFlag, const TPDFProgressProc& Progress);
+    // The same for any set of kept pages: every other page is deleted.
+    void Execute(TPDFAnalyst& Analyst, const std::string& FileName, const TKeptPages& KeptPages,
+                 const bool* StopFlag, const TPDFProgressProc& Progress);
+    // Writes the document straight into Output, which the caller made and
+    // owns (standard output, a device, a file it renames itself): nothing
+    // is checked, created, renamed or removed here. Returns true after a
+    // stop; what was written by then is the caller's to discard.
+    bool Execute(TPDFAnalyst& Analyst, TStream& Output, const TKeptPages& KeptPages,
+                 const bool* StopFlag, const TPDFProgressProc& Progress);
 
     // Output number of the first transfer-table entry; Execute sets it to 3.
     std::int32_t NumberBase = 0;
@@ -66,6 +79,10 @@ class TPDFExcisor : public TPersistent {
 
   private:
     friend class TExcisorRun;
+
+    // The header, the pages and objects, and the frame; true after a stop.
+    bool WriteDocument(TPDFAnalyst& Analyst, TStream& Output, const TKeptPages& KeptPages,
+                       const bool* StopFlag, const TPDFProgressProc& Progress);
 
     // Declared in reverse order of destruction: the table (left only by an
     // interrupted run), DocInfo, DocView, KidList and, last, OutLines.

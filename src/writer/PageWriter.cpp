@@ -38,14 +38,16 @@ bool IsUsable(TPdfKind kind, std::string_view key) {
 
 }  // namespace
 
-std::vector<std::int32_t> TExcisorRun::KeptPageList(std::int32_t firstPage, std::int32_t lastPage) {
+std::vector<std::int32_t> TExcisorRun::KeptPageList(const TKeptPages& keptPageNumbers) {
     TStringList pages;
     Analyst.GetPageList(&pages);
     std::vector<std::int32_t> kept;
+    auto next = keptPageNumbers.begin();
     for (std::int32_t i = 0; i < Analyst.PageCount(); ++i) {
         const std::int32_t d = i + 1;
         const std::int32_t page = TokenToIntDef(ItemAt(pages, i), -1);
-        if (d >= firstPage && d <= lastPage) {
+        while (next != keptPageNumbers.end() && *next < d) ++next;
+        if (next == keptPageNumbers.end() || *next != d) {
             DeletedPages.push_back(page);
             continue;
         }

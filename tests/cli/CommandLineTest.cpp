@@ -17,10 +17,10 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-const std::string kInfoUsage = "usage: pdf-excisor-cli info FILE";
+const std::string kInfoUsage = "usage: pdf-excisor-cli info FILE [--json]";
 const std::string kDeleteUsage =
-    "usage: pdf-excisor-cli delete FILE RANGE -o OUT [--force] [--page-bookmarks] [--pages-only] "
-    "[--quiet]";
+    "usage: pdf-excisor-cli delete FILE RANGE (-o OUT | --replace-input) [--force] "
+    "[--page-bookmarks] [--pages-only] [--quiet]";
 
 TEST(CommandLine, HelpAnswersOnStandardOutput) {
     struct Case {
@@ -83,6 +83,10 @@ TEST(CommandLine, WrongUsageGivesTheUsageTheReasonAndAHint) {
          del + "The following argument was not expected: 3"},
         {"delete " + file + " 2 -o x.pdf --fast", kDeleteUsage,
          del + "The following argument was not expected: --fast"},
+        {"delete " + file + " 2 -o x.pdf --replace-input", kDeleteUsage,
+         del + "-o excludes --replace-input"},
+        {"delete - 2 --replace-input", kDeleteUsage,
+         del + "--replace-input needs a FILE, not standard input"},
     };
     for (const Case& c : cases) {
         const TCliRun result = RunCli(c.args);
@@ -94,6 +98,47 @@ TEST(CommandLine, WrongUsageGivesTheUsageTheReasonAndAHint) {
         EXPECT_EQ(lines[lines.size() - 2], c.reason) << c.args;
         const std::string command = c.reason.substr(0, c.reason.find(':'));
         EXPECT_EQ(lines.back(), "Try '" + command + " --help' for more information.") << c.args;
+    }
+}
+
+TEST(CommandLine, MessagesFollowTheLocale) {
+    PdfFixture pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
+        .Object(2, "<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2/MediaBox[0 0 612 792]>>")
+        .Object(3, "<</Type/Page/Parent 2 0 R>>")
+        .Object(4, "<</Type/Page/Parent 2 0 R>>");
+    const std::string source = pdf.WriteTo(TempPath("locale.pdf"));
+    const std::string folder = TempPath("locale-folder");
+    RunCommand("mkdir -p " + folder);
+    struct Case {
+        std::string environment;
+        std::string args;
+        std::string err;
+    };
+    const std::string everyPage = "delete " + source + " 1-2 -o " + TempPath("locale-out.pdf");
+    const std::string toFolder = "delete " + source + " 1 -o " + folder;
+    const Case cases[] = {
+        {"LANG=ja_JP.UTF-8", everyPage, "すべてのページを削除することはできません。\n"},
+        {"LC_MESSAGES=ja_JP.eucJP LANG=C", everyPage,
+         "すべてのページを削除することはできません。\n"},
+        {"LANG=C.UTF-8", everyPage, "Not all pages can be deleted.\n"},
+        // LC_ALL comes before the others.
+        {"LC_ALL=en_GB.UTF-8 LC_MESSAGES=ja_JP.UTF-8", everyPage,
+         "Not all pages can be deleted.\n"},
+        {"LANG=", everyPage, "Not all pages can be deleted.\n"},
+        // A refusal with its cause on the second line.
+        {"LANG=ja_JP.UTF-8", toFolder,
+         "このファイルは使用中です。別名で保存してください。\n"
+         "指定されたファイルは通常のファイルではありません。\n"},
+        {"LANG=en_US.UTF-8", toFolder,
+         "This file is in use. Save it under another name.\nThe file is not a regular file.\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string errPath = TempPath("locale-stderr.txt");
+        const int code = RunCommand("env -u LC_ALL -u LC_MESSAGES -u LANG " + c.environment + " " +
+                                    CliPath() + " " + c.args + " 2>" + errPath);
+        EXPECT_EQ(code, 1) << c.environment;
+        EXPECT_EQ(ReadFileBytes(errPath), CliSaid(c.err)) << c.environment << " " << c.args;
     }
 }
 

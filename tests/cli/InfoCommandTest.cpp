@@ -38,9 +38,8 @@ TEST(InfoCommand, RefusesWithTheWindowsLines) {
     TCliRun result = RunCli("info " + damaged);
     EXPECT_EQ(result.code, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(
-        result.err,
-        "※このファイルは破損しているか未対応の形式です。\nこのファイルは未対応の形式です。\n");
+    EXPECT_EQ(result.err, CliSaid("※このファイルは破損しているか未対応の形式です。\n"
+                                  "このファイルは未対応の形式です。\n"));
 
     const std::string encrypted =
         OnePage().Trailer("/Root 1 0 R /Encrypt 9 0 R").WriteTo(TempPath("encrypted.pdf"));
@@ -48,11 +47,12 @@ TEST(InfoCommand, RefusesWithTheWindowsLines) {
     EXPECT_EQ(result.code, 1);
     EXPECT_NE(result.out.find("encrypted: yes\n"), std::string::npos);
     EXPECT_NE(result.out.find("pages: 1\n"), std::string::npos);
-    EXPECT_EQ(result.err, "※このファイルは暗号化されているので対応できません。\n");
+    EXPECT_EQ(result.err, CliSaid("※このファイルは暗号化されているので対応できません。\n"));
 
     result = RunCli("info " + TempPath("missing.pdf"));
     EXPECT_EQ(result.code, 1);
-    EXPECT_EQ(result.err.rfind("※このファイルは破損しているか未対応の形式です。\n", 0), 0u);
+    EXPECT_EQ(result.err.rfind(CliSaid("※このファイルは破損しているか未対応の形式です。\n"), 0),
+              0u);
 }
 
 TEST(InfoCommand, ShowsControlCharactersAsQuestionMarks) {
@@ -70,6 +70,64 @@ TEST(InfoCommand, ShowsControlCharactersAsQuestionMarks) {
     EXPECT_EQ(result.out, "file: " + TempPath("ctl?[31m?.pdf") +
                               "\nversion: 1.4\npages: 1\nencrypted: no\nobjects: 5\n"
                               "title: ?]0;owned?\nauthor: a?b?c?d\nkeywords: 日本\n");
+}
+
+TEST(InfoCommand, KeepsEveryCharacterOfUnicodeTexts) {
+    // UTF-16 with characters Shift_JIS lacks (accents, Greek, an emoji as a
+    // surrogate pair), a PDF 2.0 UTF-8 string, and a plain string that
+    // keeps today's reading.
+    PdfFixture pdf = OnePage();
+    pdf.Object(4,
+               "<</Title <FEFF0043006100660065030100200047007200FC00DF0020D83DDE000020756A>"
+               " /Subject (\\357\\273\\277na\\303\\257ve \\316\\261)"
+               " /Author (\\223\\372\\226\\173)>>")
+        .Trailer("/Size 5 /Root 1 0 R /Info 4 0 R");
+    const std::string path = pdf.WriteTo(TempPath("unicode-info.pdf"));
+    const TCliRun result = RunCli("info " + path);
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_NE(result.out.find("title: Cafe\u0301 Gr\u00FC\u00DF \U0001F600 \u756A\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("subject: na\u00EFve \u03B1\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("author: \u65E5\u672C\n"), std::string::npos) << result.out;
+}
+
+TEST(InfoCommand, JsonHoldsTheSameFactsAndEveryKey) {
+    PdfFixture pdf = OnePage();
+    pdf.Object(4,
+               "<</Title <FEFF00C9007400650020D83DDE00> /Custom (x\"y\\\\z)"
+               " /CreationDate (D:20240102030405Z) /Trapped /True /Pages 7>>")
+        .Trailer("/Size 5 /Root 1 0 R /Info 4 0 R");
+    const std::string path = pdf.WriteTo(TempPath("json-info.pdf"));
+    const std::string check = TempPath("check-json.py");
+    // The JSON module reads it back; the script prints what it found.
+    RunCommand(
+        "printf '%s' 'import json,sys\n"
+        "d=json.load(sys.stdin)\n"
+        "print(d[\"pages\"], d[\"encrypted\"], d[\"repaired\"], d[\"version\"])\n"
+        "for k, v in d[\"info\"].items(): print(k, \"=\", v)\n' > " +
+        check);
+    std::string shown;
+    EXPECT_EQ(RunCommand(CliPath() + " info --json " + path + " | python3 " + check, &shown), 0);
+    EXPECT_EQ(shown,
+              "1 False False 1.4\n"
+              "Title = \u00C9te \U0001F600\n"
+              "Custom = x\"y\\z\n"
+              "CreationDate = D:20240102030405Z\n"
+              "Trapped = /True\n"
+              "Pages = 7\n");
+}
+
+TEST(InfoCommand, ReadsStandardInputAndFailsOnAFailedWrite) {
+    const std::string path = OnePage().WriteTo(TempPath("stdin-info.pdf"));
+    std::string out;
+    EXPECT_EQ(RunCommand(CliPath() + " info - < " + path, &out), 0);
+    EXPECT_EQ(out, "file: -\nversion: 1.4\npages: 1\nencrypted: no\nobjects: 4\n");
+
+    // Its output is its whole result: a full disk fails the run.
+    const std::string errPath = TempPath("full-stderr.txt");
+    EXPECT_EQ(RunCommand(CliPath() + " info " + path + " >/dev/full 2>" + errPath), 1);
+    EXPECT_EQ(ReadFileBytes(errPath), CliSaid("標準出力に書き込めません。\n"));
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 namespace {
 
 const std::string kReadFailure =
-    "ストリーム読み込みエラー。ディスクの読み書き中にエラーが発生しました。\n";
+    CliSaid("ストリーム読み込みエラー。ディスクの読み書き中にエラーが発生しました。\n");
 
 std::string StreamObject(const std::string& data) {
     return "<</Length " + std::to_string(data.size()) + ">>\nstream\n" + data + "\nendstream";

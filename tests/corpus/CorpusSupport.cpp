@@ -116,7 +116,10 @@ bool IsSystemMessage(const std::string& line) {
 ::testing::AssertionResult IsSystemRefusal(const std::string& err) {
     const std::vector<std::string> lines = Lines(err);
     bool ok = !lines.empty() && lines.size() <= 2;
-    for (const std::string& line : lines) ok = ok && IsSystemMessage(line);
+    // Each line after the program's name.
+    const std::string prefix = "pdf-excisor-cli: ";
+    for (const std::string& line : lines)
+        ok = ok && line.starts_with(prefix) && IsSystemMessage(line.substr(prefix.size()));
     if (ok) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "not a refusal of the system: \"" << err << "\"";
 }

@@ -174,6 +174,18 @@ std::string CliPath() {
     return fromEnv != nullptr ? fromEnv : PDFEX_CLI_PATH;
 }
 
+std::string CliSaid(const std::string& lines) {
+    std::string said;
+    std::size_t start = 0;
+    while (start < lines.size()) {
+        std::size_t end = lines.find('\n', start);
+        end = end == std::string::npos ? lines.size() : end + 1;
+        said += "pdf-excisor-cli: " + lines.substr(start, end - start);
+        start = end;
+    }
+    return said;
+}
+
 int RunCommand(const std::string& command, std::string* output) {
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return -1;

@@ -79,5 +79,8 @@ std::string ReadFileBytes(const std::string& path);
 std::string CorpusDir();
 // Path of the built pdf-excisor-cli.
 std::string CliPath();
+// What pdf-excisor-cli writes to standard error for `lines`: each line
+// after "pdf-excisor-cli: ". The empty text stays empty.
+std::string CliSaid(const std::string& lines);
 // Runs a shell command; returns its exit status and fills `output` with stdout.
 int RunCommand(const std::string& command, std::string* output = nullptr);

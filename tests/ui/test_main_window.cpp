@@ -177,6 +177,22 @@ TEST(MainWindow, DrawsJapaneseTextWholeInAJapaneseFont) {
     }
 }
 
+TEST(MainWindow, SpeaksEnglishOutsideAJapaneseLocale) {
+    const std::string damaged = TempPath("english-damaged.pdf");
+    std::ofstream(damaged) << "%PDF-1.4\nthis is not really a PDF file\n";
+    ::setenv("LC_MESSAGES", "C.UTF-8", 1);
+    const auto japaneseAgain = qScopeGuard([] { ::setenv("LC_MESSAGES", "ja_JP.UTF-8", 1); });
+    MainWindowUnderTest t;
+    TfrmMain& w = *t.Main;
+    EXPECT_EQ(w.windowTitle(), kTitle);
+    EXPECT_EQ(w.Label2->text(), QStringLiteral("PDF file name:"));
+    EXPECT_EQ(w.Panel1->text(), QStringLiteral("Pages: "));
+    EXPECT_EQ(w.SpeedButton3->text(), QStringLiteral("Delete pages"));
+    w.OpenDocument(QString::fromStdString(damaged));
+    EXPECT_EQ(w.Label1->text(),
+              QStringLiteral("* This file is damaged or in an unsupported format."));
+}
+
 TEST(MainWindow, PicturesAreSmallAndTransparentAroundTheirColour) {
     const struct {
         QPixmap picture;

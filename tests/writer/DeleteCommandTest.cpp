@@ -72,15 +72,19 @@ TEST(DeleteCommand, RefusesWithTheWindowsMessages) {
         std::string err;
     };
     const Case cases[] = {
-        {source + " x -o " + fresh, 1, "整数値ではない値が含まれています。\n"},
-        {source + " 2-x -o " + fresh, 1, "整数値ではない値が含まれています。\n"},
+        // Not a number: wrong usage, whatever the file.
+        {source + " x -o " + fresh, 2, "整数値ではない値が含まれています。\n"},
+        {source + " 2-x -o " + fresh, 2, "整数値ではない値が含まれています。\n"},
         {source + " -5 -o " + fresh, 1, "ページ番号が小さすぎます。\n"},
         {source + " 0-2 -o " + fresh, 1, "ページ番号が小さすぎます。\n"},
         {source + " 2-6 -o " + fresh, 1, "ページ番号が大きすぎます。\n"},
         {source + " 5-1 -o " + fresh, 1, "すべてのページを削除することはできません。\n"},
         {source + " 2 -o " + source + " --force", 1,
-         "このファイルは使用中です。別名で保存してください。\n"},
-        {source + " 2 -o " + source, 1, "このファイルは使用中です。別名で保存してください。\n"},
+         "このファイルは使用中です。別名で保存してください。\n出力先が入力ファイルそのものです。"
+         "\n"},
+        {source + " 2 -o " + source, 1,
+         "このファイルは使用中です。別名で保存してください。\n出力先が入力ファイルそのものです。"
+         "\n"},
         {source + " 2 -o " + existing, 1,
          existing +
              "\nこのファイルは既に存在します。上書きするには --force を指定してください。\n"},
@@ -91,7 +95,7 @@ TEST(DeleteCommand, RefusesWithTheWindowsMessages) {
     for (const Case& c : cases) {
         std::string err;
         EXPECT_EQ(RunCli("delete " + c.args, &err), c.code) << c.args;
-        EXPECT_EQ(err, c.err) << c.args;
+        EXPECT_EQ(err, CliSaid(c.err)) << c.args;
     }
     EXPECT_EQ(ReadFileBytes(source), sourceBytes);
     EXPECT_EQ(ReadFileBytes(existing), existingBytes);
@@ -107,7 +111,9 @@ TEST(DeleteCommand, WrongUsageExitsWithTwo) {
           source + " 2 -o " + out + " --fast", source + " 2 -o " + out + " -o " + out}) {
         std::string err;
         EXPECT_EQ(RunCli("delete " + args, &err), 2) << args;
-        EXPECT_EQ(err.rfind("usage: pdf-excisor-cli delete FILE RANGE -o OUT", 0), 0u) << err;
+        EXPECT_EQ(
+            err.rfind("usage: pdf-excisor-cli delete FILE RANGE (-o OUT | --replace-input)", 0), 0u)
+            << err;
     }
 }
 
@@ -144,7 +150,7 @@ TEST(DeleteCommand, FailedWriteKeepsTheEarlierFile) {
                        Quote(source) + " 2 -o " + Quote(out) + " --force\" 2>&1",
                    &output);
     EXPECT_EQ(limited, 1) << output;
-    EXPECT_EQ(output, "ストリーム書き込みエラー。ファイル サイズの上限を超えています。\n");
+    EXPECT_EQ(output, CliSaid("ストリーム書き込みエラー。ファイル サイズの上限を超えています。\n"));
     EXPECT_EQ(ReadFileBytes(out), earlier);
     EXPECT_FALSE(HasTemporaryFile(folder));
 }
@@ -192,6 +198,109 @@ TEST(DeleteCommand, CtrlCAndTheStopSignalsStopLikeTheStopButton) {
         EXPECT_EQ(ReadFileBytes(out), earlier) << strsignal(signal);
         EXPECT_FALSE(HasTemporaryFile(folder)) << strsignal(signal);
     }
+}
+
+TEST(DeleteCommand, StandardStreamsAndCharacterDevices) {
+    const std::string folder = MakeFolder("cli-streams");
+    const std::string source = FivePages().WriteTo(folder + "/source.pdf");
+    const std::string expected = DeletePages(source, TempPath("cli-streams-lib.pdf"), 2, 3);
+    const std::string cli = Quote(CliPath());
+    struct Case {
+        const char* name;
+        std::string command;  // writes the result into <folder>/result.pdf
+    };
+    const std::string result = Quote(folder + "/result.pdf");
+    const Case cases[] = {
+        {"-o - into a pipe", cli + " delete " + Quote(source) + " 2-3 -o - | cat > " + result},
+        {"-o - into a file", cli + " delete " + Quote(source) + " 2-3 -o - > " + result},
+        {"- as the input", cli + " delete - 2-3 -o " + result + " < " + Quote(source)},
+        {"both", "cat " + Quote(source) + " | " + cli + " delete - 2-3 -o - > " + result},
+    };
+    for (const Case& c : cases) {
+        std::remove((folder + "/result.pdf").c_str());
+        EXPECT_EQ(RunCommand("bash -c " + Quote("set -o pipefail; " + c.command)), 0) << c.name;
+        EXPECT_EQ(ReadFileBytes(folder + "/result.pdf"), expected) << c.name;
+    }
+    EXPECT_EQ(QpdfCheck(folder + "/result.pdf"), 0);
+
+    // A character device is written straight into, without --force, and
+    // nothing is left beside it.
+    std::string err;
+    EXPECT_EQ(RunCli("delete " + Quote(source) + " 2-3 -o /dev/null", &err), 0) << err;
+    EXPECT_EQ(err, "");
+
+    // A terminal is no place for a PDF file: wrong usage.
+    // script(1) gives the run a pseudo-terminal and passes its exit code on.
+    const std::string onTerminal = "script -qec " +
+                                   Quote(CliPath() + " delete " + source + " 2-3 -o -") +
+                                   " /dev/null < /dev/null";
+    // What the terminal showed comes back through the pseudo-terminal.
+    std::string shown;
+    EXPECT_EQ(RunCommand(onTerminal, &shown), 2);
+    EXPECT_NE(shown.find("standard output is a terminal"), std::string::npos) << shown;
+    EXPECT_TRUE(TemporaryFiles(folder).empty());
+}
+
+TEST(DeleteCommand, ReplaceInputKeepsTheModeAndTheSourceUntilTheEnd) {
+    const std::string folder = MakeFolder("cli-replace");
+    const std::string source = FivePages().WriteTo(folder + "/doc.pdf");
+    const std::string expected = DeletePages(source, TempPath("cli-replace-lib.pdf"), 4, 5);
+    ::chmod(source.c_str(), 0640);
+    std::string err;
+    EXPECT_EQ(RunCli("delete " + Quote(source) + " 4-z --replace-input --quiet", &err), 0) << err;
+    EXPECT_EQ(ReadFileBytes(source), expected);
+    struct stat st {};
+    ASSERT_EQ(::stat(source.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(TemporaryFiles(folder), std::vector<std::string>{});
+
+    // A read-only source is not replaced.
+    ::chmod(source.c_str(), 0444);
+    EXPECT_EQ(RunCli("delete " + Quote(source) + " 1 --replace-input", &err), 1);
+    EXPECT_EQ(err, CliSaid("このファイルは使用中です。別名で保存してください。\n"
+                           "指定されたファイルは読み込み専用です。上書き出来ません。\n"));
+    EXPECT_EQ(ReadFileBytes(source), expected);
+}
+
+TEST(DeleteCommand, ReplaceInputStoppedInTheMiddleLeavesTheSource) {
+    // Large enough that the run is still transferring when the signal comes.
+    const std::string folder = MakeFolder("cli-replace-stop");
+    PdfFixture pdf;
+    constexpr int kObjects = 300000;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
+        .Object(2, "<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2>>")
+        .Object(3, "<</Type/Page/Parent 2 0 R/Resources 5 0 R>>")
+        .Object(4, "<</Type/Page/Parent 2 0 R>>");
+    std::string array = "[";
+    for (int n = 6; n < 6 + kObjects; ++n) {
+        array += std::to_string(n) + " 0 R ";
+        pdf.Object(n, "(object " + std::to_string(n) + ")");
+    }
+    pdf.Object(5, array + "]");
+    const std::string source = pdf.WriteTo(folder + "/source.pdf");
+    const std::string earlier = ReadFileBytes(source);
+
+    const std::string cli = CliPath();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDERR_FILENO);
+        ::execl(cli.c_str(), cli.c_str(), "delete", source.c_str(), "2", "--replace-input",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // The result is open once the run has begun, its handler in place.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!IsWritingInto(child, folder, source) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ::kill(child, SIGINT);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_EQ(ReadFileBytes(source), earlier);
+    EXPECT_FALSE(HasTemporaryFile(folder));
 }
 
 }  // namespace

@@ -145,15 +145,24 @@ TEST(OutputFile, RefusesTargetsThatAreNoFiles) {
     EXPECT_TRUE(fs::is_symlink(folder + "/to-fifo"));
 }
 
-TEST(PageBookmarks, TitleFromTheFileNameHasOneMarkPerMissingCharacter) {
-    const std::string source =
-        FivePages().WriteTo(TempPath("R\u00E9sum\u00E9 \u65E5\u672C\U0001F600.pdf"));
+TEST(PageBookmarks, TitleFromTheFileNameKeepsEveryCharacter) {
+    // Characters Shift_JIS lacks (accents, an emoji beyond the BMP) beside
+    // ones it has; the title is UTF-16, which holds them all.
+    const std::string name = "Caf\u00E9 M\u00FCller \U0001F600 \u5831\u544A";
+    const std::string source = FivePages().WriteTo(TempPath(name + ".pdf"));
     TDeletionOptions options;
     options.PageBookmarks = true;
-    const std::string output = DeletePages(source, TempPath("title-marks.pdf"), 2, 2, options);
-    const std::string title = "R?sum? " + Utf8ToLocal("\u65E5\u672C") + "?";
-    EXPECT_NE(output.find("/Title (" + EncodeTextString(title) + ")\n"), std::string::npos);
-    EXPECT_EQ(QpdfCheck(TempPath("title-marks.pdf")), 0);
+    const std::string path = TempPath("title-marks.pdf");
+    const std::string output = DeletePages(source, path, 2, 2, options);
+    EXPECT_NE(output.find("/Title (" + EncodeUnicodeTextString(Utf8ToUtf16(name)) + ")\n"),
+              std::string::npos);
+    EXPECT_EQ(QpdfCheck(path), 0);
+    std::string titles;
+    RunCommand("qpdf --json --json-key=outlines '" + path +
+                   "' | python3 -c 'import json,sys; "
+                   "print(json.load(sys.stdin)[\"outlines\"][0][\"title\"])'",
+               &titles);
+    EXPECT_EQ(titles, name + "\n");
 }
 
 }  // namespace

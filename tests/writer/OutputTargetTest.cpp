@@ -24,6 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kInUse = "このファイルは使用中です。別名で保存してください。\n";
+// The in-use line, then the check's own cause.
+const std::string kNotAFile =
+    std::string(kInUse) + "指定されたファイルは通常のファイルではありません。\n";
 constexpr const char* kDamagedLine = "※このファイルは破損しているか未対応の形式です。\n";
 
 std::string Quote(const std::string& text) {
@@ -91,24 +94,33 @@ TEST(OutputTargets, DevicesFifosSocketsAndFoldersAreRefusedLinksAreFollowed) {
     };
     const std::string exists =
         "<out>\nこのファイルは既に存在します。上書きするには --force を指定してください。\n";
+    // A character device is written straight into: it stays a device and
+    // no temporary file is made beside it.
+    const auto staysDevice = [](const std::string& folder, const std::string&) {
+        EXPECT_TRUE(fs::is_character_file(folder + "/null"));
+    };
     const Case cases[] = {
         {"a copy of the null device",
-         [](auto&, const std::string& out) { return MakeNullDeviceCopy(out); }, true, 1, kInUse,
+         [](auto&, const std::string& out) { return MakeNullDeviceCopy(out); }, false, 0, "",
          [](auto&, const std::string& out) { EXPECT_TRUE(fs::is_character_file(out)); }},
         {"a FIFO", [](auto&, const std::string& out) { return ::mkfifo(out.c_str(), 0644) == 0; },
-         true, 1, kInUse, [](auto&, const std::string& out) { EXPECT_TRUE(fs::is_fifo(out)); }},
+         true, 1, kNotAFile, [](auto&, const std::string& out) { EXPECT_TRUE(fs::is_fifo(out)); }},
         {"a socket", [](auto&, const std::string& out) { return MakeSocketFile(out); }, true, 1,
-         kInUse, [](auto&, const std::string& out) { EXPECT_TRUE(fs::is_socket(out)); }},
+         kNotAFile, [](auto&, const std::string& out) { EXPECT_TRUE(fs::is_socket(out)); }},
         {"a folder", [](auto&, const std::string& out) { return fs::create_directory(out); }, true,
-         1, kInUse, [](auto&, const std::string& out) { EXPECT_TRUE(fs::is_empty(out)); }},
+         1, kNotAFile, [](auto&, const std::string& out) { EXPECT_TRUE(fs::is_empty(out)); }},
         {"a link to a device",
          [](const std::string& folder, const std::string& out) {
              return MakeNullDeviceCopy(folder + "/null") && ::symlink("null", out.c_str()) == 0;
          },
-         true, 1, kInUse, isLinkTo("null")},
+         true, 0, "",
+         [&](const std::string& folder, const std::string& out) {
+             isLinkTo("null")(folder, out);
+             staysDevice(folder, out);
+         }},
         {"a link to the source",
          [&](auto&, const std::string& out) { return ::symlink(source.c_str(), out.c_str()) == 0; },
-         true, 1, kInUse, isLinkTo(source)},
+         true, 1, std::string(kInUse) + "出力先が入力ファイルそのものです。\n", isLinkTo(source)},
         {"a link to a file, without --force",
          [](const std::string& folder, const std::string& out) {
              FivePages().WriteTo(folder + "/file.pdf");
@@ -155,7 +167,7 @@ TEST(OutputTargets, DevicesFifosSocketsAndFoldersAreRefusedLinksAreFollowed) {
         std::string expected = c.err;
         if (const auto at = expected.find("<out>"); at != std::string::npos)
             expected.replace(at, 5, out);
-        EXPECT_EQ(err, expected) << c.name;
+        EXPECT_EQ(err, CliSaid(expected)) << c.name;
         c.check(folder, out);
         EXPECT_TRUE(TemporaryFiles(folder).empty()) << c.name;
     }
@@ -176,7 +188,7 @@ TEST(SourceFiles, WhatIsNoFileIsRefusedWithoutWaiting) {
              {"info " + Quote(path), "delete " + Quote(path) + " 1 -o " + Quote(out)}) {
             std::string err;
             EXPECT_EQ(RunGuarded(args, &err), 1) << args;
-            EXPECT_EQ(err, expected) << args;
+            EXPECT_EQ(err, CliSaid(expected)) << args;
         }
     }
     EXPECT_FALSE(fs::exists(out));
@@ -232,7 +244,7 @@ TEST(WriteErrors, FullAndReadOnlyDisksGiveTheirCause) {
         std::string out;
         RunCommand("unshare -m sh -c " + Quote(script), &out);
         EXPECT_EQ(out, "1\n" + std::string(c.left)) << c.name;
-        EXPECT_EQ(ReadFileBytes(errPath), c.err) << c.name;
+        EXPECT_EQ(ReadFileBytes(errPath), CliSaid(c.err)) << c.name;
     }
 }
 
@@ -259,7 +271,7 @@ TEST(WriteErrors, DeniedAndMissingFoldersGiveTheirCause) {
                   1)
             << target;
         EXPECT_EQ(ReadFileBytes(errPath),
-                  "ファイル " + target + " を作成できません。" + cause + "\n");
+                  CliSaid("ファイル " + target + " を作成できません。" + cause + "\n"));
     }
     EXPECT_TRUE(Entries(denied).empty());
 }
