@@ -19,4 +19,12 @@ class TStopRequests {
 
     // True once any of the signals has arrived.
     bool Requested() const;
+    // A descriptor that becomes readable once a signal has arrived (and
+    // stays so), for an event loop to watch; -1 when none could be made.
+    int WakeDescriptor() const;
 };
+
+// Asks the system to end this process when the process that started it
+// ends, so that a helper left busy is never orphaned. Where the system
+// cannot, a helper whose parent is already gone ends at once.
+void EndWithParent();

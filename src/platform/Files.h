@@ -1,7 +1,21 @@
 #pragma once
 // File system facts and operations that the core needs beyond streams.
 
+#include <cstdint>
+#include <optional>
 #include <string>
+
+// What tells one version of a file from another for a reader that holds it
+// open: editors replace a file by renaming a new one over it (another inode)
+// or rewrite it in place (another size or modification time).
+struct TFileIdentity {
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    std::int64_t Size = 0;
+    std::int64_t ModifiedNs = 0;  // modification time in nanoseconds
+
+    bool operator==(const TFileIdentity&) const = default;
+};
 
 // True when something is there, links followed (a dangling link is nothing).
 bool FileExists(const std::string& path);
@@ -15,6 +29,9 @@ bool IsReadOnlyFile(const std::string& path);
 // exclusively right now; the descriptor is closed again at once. Fails while
 // anyone (this process included) holds a lock on it. Never waits.
 bool CanOpenForExclusiveWrite(const std::string& path);
+// The identity of the file a path names now, links followed; none when
+// nothing can be found there.
+std::optional<TFileIdentity> FileIdentity(const std::string& path);
 bool DeleteFile(const std::string& path);
 // Atomically replaces target by source (same folder).
 bool RenameFile(const std::string& source, const std::string& target);

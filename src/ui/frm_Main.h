@@ -11,16 +11,20 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "ui/Controls.h"
 #include "ui/FileDialogs.h"
+#include "ui/PagePreviews.h"
+#include "writer/Deletion.h"
 
 class QLabel;
 class QLineEdit;
+class QSocketNotifier;
 class QUrl;
 class TPDFAnalyst;
-class TPageRenderer;
-class TPagePreviews;
+class TStopRequests;
 class TfrmProg;
 
 inline constexpr char MainTitle[] = "PDF Excisor v1.20";
@@ -43,6 +47,10 @@ class TfrmMain : public QWidget {
     // The program's arguments after Qt took its own: a FILE given after the
     // program's name is opened as if it had been dropped on the window.
     void OpenStartupFile(const QStringList& arguments);
+    // Ends the program cleanly on SIGTERM, SIGHUP or SIGINT: a running
+    // deletion stops (its unfinished file removed) and the window closes
+    // once it has; open dialogs are cancelled. `requests` outlives the window.
+    void WatchStopRequests(const TStopRequests& requests);
 
     void SpeedButton1Click();
     void SpeedButton2Click();
@@ -58,6 +66,9 @@ class TfrmMain : public QWidget {
     QLabel* Label1;
     TSpeedButton* SpeedButton3;
     TSpeedButton* SpeedButton2;
+    // What became of the last deletion, and why a file's pages cannot be
+    // deleted; in Label1's place while Label1 is hidden.
+    QLabel* StatusLine;
 
     std::unique_ptr<TFileDialog> OpenDialog;
     std::unique_ptr<TFileDialog> SaveDialog;
@@ -70,10 +81,12 @@ class TfrmMain : public QWidget {
     // Where errors of the window's commands are reported.
     TErrorBox ErrorBox = ShowErrorBox;
     // Page previews of the open file for the range dialog, made when first
-    // asked for; none while no file is open.
+    // asked for; none while no file is open or once its file has changed.
     TPagePreviews* Previews();
-    // What draws the previews; tests supply their own.
-    std::function<std::unique_ptr<TPageRenderer>()> PreviewRenderer;
+    // The child program that draws the previews; tests supply their own.
+    TPreviewProgram PreviewProgram;
+    // What a deletion run is given beyond the range; tests force choices.
+    TDeletionOptions DeletionOptions;
 
     // The platform's default beep: a name that cannot be taken, and the
     // writer's stop. Tests count the beeps.
@@ -90,10 +103,21 @@ class TfrmMain : public QWidget {
     void dropEvent(QDropEvent* event) override;
 
   private:
+    enum class TRunEnd { Written, Stopped, Failed, SourceChanged };
+
     void FormCreate();
     void FormClose();
     void ShowRefusal(const char* message);
+    void ShowStatus(const QString& text);
+    void ShowPath(const QString& path);
+    void CloseDocument();
+    // Says that the file changed under the window and opens it afresh.
+    void ReopenChangedDocument();
+    void StopRequested();
+    // One pass of the deletion command after the range dialog.
+    TRunEnd SaveRange(const QString& outputFile);
     void RunWriter(const QString& outputFile);
+    QString SuggestedOutputName() const;
 
     const QString SettingsFile;
     // The path of the open file as the analyst loaded it.
@@ -104,6 +128,12 @@ class TfrmMain : public QWidget {
     // writer): opening another file or closing would pull the analyst from
     // under it.
     bool Busy = false;
+    // The previews found that the open file is no longer the one loaded.
+    bool SourceChangeSeen = false;
+    const TStopRequests* StopRequests = nullptr;
+    std::unique_ptr<QSocketNotifier> StopNotifier;
+    // A stop signal came: the window closes as soon as nothing runs.
+    bool Stopping = false;
 };
 
 // The progress callback of a deletion run: lets waiting events run, shows

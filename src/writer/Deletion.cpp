@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analysis/PDFAnalyst.h"
+#include "platform/Streams.h"
 #include "records/PDFInfo.h"
 
 TPageRangeCheck CheckPageRange(std::string_view firstText, std::string_view lastText,
@@ -27,9 +28,26 @@ TPageRangeCheck CheckPageRange(std::string_view firstText, std::string_view last
     return check;
 }
 
+std::optional<TFileIdentity> LoadedIdentity(const TPDFAnalyst& analyst) {
+    const auto* file = dynamic_cast<const TFileStream*>(analyst.Stream());
+    if (file == nullptr) return std::nullopt;
+    return file->Identity();
+}
+
+bool SourceUnchanged(const TPDFAnalyst& analyst) {
+    const auto* file = dynamic_cast<const TFileStream*>(analyst.Stream());
+    if (file == nullptr) return true;
+    return FileIdentity(file->FileName()) == file->Identity();
+}
+
+void RequireSourceUnchanged(const TPDFAnalyst& analyst) {
+    if (!SourceUnchanged(analyst)) throw ESourceChanged();
+}
+
 void RunDeletion(TPDFAnalyst& analyst, const std::string& outputFileName, std::int32_t rangeFirst,
                  std::int32_t rangeLast, const bool* stopFlag, const TPDFProgressProc& progress,
                  const TDeletionOptions& options) {
+    RequireSourceUnchanged(analyst);
     TPDFDocInfo info;
     TPDFExcisor writer;
     info.LoadFromAnalyst(&analyst, true);
@@ -38,5 +56,18 @@ void RunDeletion(TPDFAnalyst& analyst, const std::string& outputFileName, std::i
     writer.PagesOnly = options.PagesOnly;
     writer.Beep = options.Beep;
     writer.EscapePressed = options.EscapePressed;
-    writer.Execute(analyst, outputFileName, rangeFirst, rangeLast, stopFlag, progress);
+    writer.NamedTemporary = options.NamedTemporary;
+    // What was read may mix two versions of the file: checked once the
+    // output is complete, before it takes its name.
+    writer.BeforeCommit = [&analyst] { RequireSourceUnchanged(analyst); };
+    try {
+        writer.Execute(analyst, outputFileName, rangeFirst, rangeLast, stopFlag, progress);
+    } catch (const ESourceChanged&) {
+        throw;
+    } catch (...) {
+        // A file cut short under the reader fails with a read error, which
+        // would hide the cause.
+        RequireSourceUnchanged(analyst);
+        throw;
+    }
 }

@@ -41,7 +41,8 @@ void TPDFExcisor::Execute(TPDFAnalyst& Analyst, const std::string& FileName, std
     UnreadableContents_ = 0;
     bool Stopped = false;
 
-    TOutputFile output(FileName);
+    TOutputFile output(FileName,
+                       NamedTemporary ? TOutputFile::Kind::Named : TOutputFile::Kind::Unnamed);
     TStream& stream = output.Stream();
     ObjMemManager_ = std::make_unique<TPDFObjMemManager>(kTableInitialSize, kTableDelta);
     stream.WriteText("%PDF-" + Analyst.Version() + "\n");
@@ -69,5 +70,6 @@ void TPDFExcisor::Execute(TPDFAnalyst& Analyst, const std::string& FileName, std
         output.Discard();
         return;
     }
+    if (BeforeCommit) BeforeCommit();
     output.Commit();
 }
