@@ -64,6 +64,4 @@ void EndWithParent() {
 #ifdef __linux__
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
 #endif
-    // The parent may have ended before the request was made.
-    if (::getppid() == 1) ::_exit(1);
 }

@@ -25,6 +25,6 @@ class TStopRequests {
 };
 
 // Asks the system to end this process when the process that started it
-// ends, so that a helper left busy is never orphaned. Where the system
-// cannot, a helper whose parent is already gone ends at once.
+// ends, so that a helper left busy is never orphaned (where the system
+// offers it; an idle helper ends anyway when its input closes).
 void EndWithParent();

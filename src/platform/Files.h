@@ -1,21 +1,10 @@
 #pragma once
 // File system facts and operations that the core needs beyond streams.
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
-// What tells one version of a file from another for a reader that holds it
-// open: editors replace a file by renaming a new one over it (another inode)
-// or rewrite it in place (another size or modification time).
-struct TFileIdentity {
-    std::uint64_t Device = 0;
-    std::uint64_t Inode = 0;
-    std::int64_t Size = 0;
-    std::int64_t ModifiedNs = 0;  // modification time in nanoseconds
-
-    bool operator==(const TFileIdentity&) const = default;
-};
+#include "platform/FileIdentity.h"
 
 // True when something is there, links followed (a dangling link is nothing).
 bool FileExists(const std::string& path);

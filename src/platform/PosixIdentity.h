@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "platform/Files.h"
+#include "platform/FileIdentity.h"
 
 inline TFileIdentity IdentityOf(const struct stat& st) {
     TFileIdentity identity;

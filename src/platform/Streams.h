@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Files.h"
+#include "platform/FileIdentity.h"
 
 class TStream {
   public:

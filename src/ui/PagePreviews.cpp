@@ -108,6 +108,9 @@ void TPagePreviews::Request(const std::vector<TPreviewRequest>& requests) {
         if (Drawn.count(key) != 0) continue;
         Waiting.push_back(request);
     }
+    // A load nobody waits for (the dialog closed, no range) may be one that
+    // never ends: the next request loads afresh.
+    if (Child != nullptr && !Loaded && Waiting.empty()) Abandon();
     if (InFlight && !Wanted(KeyOf(*InFlight))) {
         const qint64 left = Program.UnwantedGraceMs - InFlightSince.elapsed();
         if (left <= 0) {

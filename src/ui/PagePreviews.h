@@ -21,7 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/Files.h"
+#include "platform/FileIdentity.h"
 
 class QProcess;
 

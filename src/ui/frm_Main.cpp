@@ -22,6 +22,7 @@
 
 #include "analysis/PDFAnalyst.h"
 #include "platform/Console.h"
+#include "platform/Files.h"
 #include "ui/PagePreviews.h"
 #include "ui/Pictures.h"
 #include "ui/Settings.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analysis/PDFAnalyst.h"
+#include "platform/Files.h"
 #include "platform/Streams.h"
 #include "records/PDFInfo.h"
 

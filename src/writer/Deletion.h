@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/Errors.h"
-#include "platform/Files.h"
+#include "platform/FileIdentity.h"
 #include "writer/PDFExcisor.h"
 
 class TPDFAnalyst;

@@ -20,6 +20,7 @@
 #include "PdfFixture.h"
 #include "analysis/PDFAnalyst.h"
 #include "platform/Console.h"
+#include "platform/Files.h"
 #include "ui/frm_Page.h"
 
 namespace fs = std::filesystem;

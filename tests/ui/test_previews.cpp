@@ -384,7 +384,8 @@ TEST(PagePreviews, APageThatTakesTooLongSaysItCannotBeDrawn) {
 }
 
 // The corpus's file that Qt PDF never finishes loading, read by the real
-// child: the load is given up, the child killed, and the window closes.
+// child: a load that is waited for is given up after its time, one that
+// nobody waits for any more is ended at once, and the window closes.
 TEST(PagePreviews, TheFileQtPdfNeverLoadsIsGivenUp) {
     const std::string corpus = CorpusDir() + "/pdf/qpdf-108-level-page-tree.pdf";
     if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus";
@@ -393,14 +394,33 @@ TEST(PagePreviews, TheFileQtPdfNeverLoadsIsGivenUp) {
     fs::copy_file(corpus, pdf, fs::copy_options::overwrite_existing);
     TPreviewProgram program = DefaultPreviewProgram();
     program.LoadTimeoutMs = 1000;
+    {
+        TPagePreviews previews(Q(pdf), program, std::nullopt);
+        previews.Request({{1, QSize(106, 138)}});
+        const qint64 child = previews.ProcessId();
+        ASSERT_GT(child, 0);
+        ASSERT_TRUE(Eventually([&] { return previews.Unavailable(); }));
+        EXPECT_TRUE(Eventually([&] { return ProcessGone(child); }));
+        EXPECT_EQ(previews.Find({1, QSize(106, 138)}), std::nullopt);
+    }
+    {
+        TPagePreviews previews(Q(pdf), program, std::nullopt);
+        previews.Request({{1, QSize(106, 138)}});
+        const qint64 child = previews.ProcessId();
+        previews.Request({});
+        EXPECT_EQ(previews.ProcessId(), 0);
+        EXPECT_TRUE(Eventually([&] { return ProcessGone(child); }));
+        EXPECT_FALSE(previews.Unavailable()) << "asked for again, it is tried again";
+    }
+    // In the window: its only page cannot go, and closing leaves no child.
     Dialog d(pdf, program);
     ASSERT_NE(d.t.Main->Analyst, nullptr);
+    EXPECT_FALSE(d.t.Main->SpeedButton3->isEnabled());
     TPagePreviews* previews = d.t.Main->Previews();
     ASSERT_NE(previews, nullptr);
+    previews->Request({{1, QSize(106, 138)}});
     const qint64 child = previews->ProcessId();
-    ASSERT_GT(child, 0);
-    ASSERT_TRUE(Eventually([&] { return previews->Unavailable(); }));
-    ASSERT_TRUE(Eventually([&] { return ProcessGone(child); }));
     d.page->Button2Click();
     EXPECT_TRUE(d.t.Main->close());
+    EXPECT_TRUE(Eventually([&] { return ProcessGone(child); }));
 }
