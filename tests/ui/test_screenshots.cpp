@@ -150,8 +150,8 @@ TEST(Screenshots, OfTheRangeDialogOnARealDocument) {
     Save(*t.Main, QStringLiteral("main-long-path"));
     // A page that cannot be drawn, and pages still being drawn behind one
     // that never ends.
-    t.Main->PreviewProgram = FakePreviews({QStringLiteral("fail-page=3"),
-                                           QStringLiteral("hang-page=4")});
+    t.Main->PreviewProgram =
+        FakePreviews({QStringLiteral("fail-page=3"), QStringLiteral("hang-page=4")});
     t.Main->OpenDocument(QString::fromStdString(MakePdf("shots/frames.pdf", 9)));
     TfrmPage page(*t.Main);
     page.show();
