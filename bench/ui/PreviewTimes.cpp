@@ -16,6 +16,7 @@
 
 #include "ui/Application.h"
 #include "ui/PreviewFrame.h"
+#include "ui/PreviewServer.h"
 #include "ui/frm_Main.h"
 #include "ui/frm_Page.h"
 #include "ui/frm_Prog.h"
@@ -45,6 +46,8 @@ double PeakMegabytes() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The range dialog's previews start this program as their child.
+    if (const std::optional<int> served = PreviewServerMain(argc, argv)) return *served;
     TApplication application(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 4) {

@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "ui/Application.h"
+#include "ui/PreviewServer.h"
 #include "ui/frm_Main.h"
 #include "ui/frm_Page.h"
 #include "ui/frm_Prog.h"
@@ -36,6 +37,8 @@ void AnswerRangeDialog(QTimer& poll, const QString& first, const QString& last) 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The range dialog's previews start this program as their child.
+    if (const std::optional<int> served = PreviewServerMain(argc, argv)) return *served;
     TApplication application(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 5) {

@@ -44,4 +44,12 @@ class TStopRequests {
 
     // True once any of the signals has arrived.
     bool Requested() const;
+    // A descriptor that becomes readable once a signal has arrived (and
+    // stays so), for an event loop to watch; -1 when none could be made.
+    int WakeDescriptor() const;
 };
+
+// Asks the system to end this process when the process that started it
+// ends, so that a helper left busy is never orphaned (where the system
+// offers it; an idle helper ends anyway when its input closes).
+void EndWithParent();

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "platform/Errors.h"
+#include "platform/PosixIdentity.h"
 
 namespace {
 
@@ -77,6 +78,12 @@ bool CanOpenForExclusiveWrite(const std::string& path) {
         ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     ::close(fd);
     return locked;
+}
+
+std::optional<TFileIdentity> FileIdentity(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return IdentityOf(st);
 }
 
 bool DeleteFile(const std::string& path) {

@@ -1,7 +1,10 @@
 #pragma once
 // File system facts and operations that the core needs beyond streams.
 
+#include <optional>
 #include <string>
+
+#include "platform/FileIdentity.h"
 
 // True when something is there, links followed (a dangling link is nothing).
 bool FileExists(const std::string& path);
@@ -20,6 +23,9 @@ bool IsReadOnlyFile(const std::string& path);
 // exclusively right now; the descriptor is closed again at once. Fails while
 // anyone (this process included) holds a lock on it. Never waits.
 bool CanOpenForExclusiveWrite(const std::string& path);
+// The identity of the file a path names now, links followed; none when
+// nothing can be found there.
+std::optional<TFileIdentity> FileIdentity(const std::string& path);
 bool DeleteFile(const std::string& path);
 // Atomically replaces target by source (same folder).
 bool RenameFile(const std::string& source, const std::string& target);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/Errors.h"
+#include "platform/PosixIdentity.h"
 
 namespace {
 
@@ -166,6 +167,7 @@ TFileStream::TFileStream(const std::string& path, Mode mode, const std::string& 
         struct stat st {};
         ::fstat(fd_, &st);
         size_ = st.st_size;
+        identity_ = IdentityOf(st);
         buffer_.resize(kReadBufferSize);
         begin_ = cur_ = end_ = buffer_.data();
     } else {

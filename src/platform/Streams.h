@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/FileIdentity.h"
+
 class TStream {
   public:
     TStream() = default;
@@ -185,6 +187,9 @@ class TFileStream final : public TStream {
     void KeepPermissionsOf(const std::string& path);
 
     const std::string& FileName() const { return path_; }
+    // The file as it was when opened for reading: FileIdentity of the name
+    // differs from it once the file was replaced or rewritten since.
+    const TFileIdentity& Identity() const { return identity_; }
 
   protected:
     bool Underflow() override;
@@ -229,4 +234,5 @@ class TFileStream final : public TStream {
     std::int64_t writeOffset_ = 0;     // writing: file offset of the buffered bytes
     std::int64_t writebackStart_ = 0;  // writing: the disk has been asked for what lies before
     std::vector<std::uint8_t> buffer_;
+    TFileIdentity identity_;
 };

@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOption>
+#include <algorithm>
 
 QFont FormFont() {
     QFont font;
@@ -34,6 +36,20 @@ void FitLabel(QLabel& label) {
     const QSize least = label.minimumSize();
     label.resize(std::max(least.width(), needed.width() + 1),
                  std::max(least.height(), needed.height()));
+}
+
+void CentreOver(QWidget& dialog, const QWidget& owner) {
+    const QRect frame = owner.frameGeometry();
+    QRect placed(QPoint(0, 0), dialog.frameGeometry().size());
+    placed.moveCenter(frame.center());
+    if (const QScreen* screen = owner.screen()) {
+        const QRect room = screen->availableGeometry();
+        placed.moveLeft(std::clamp(placed.left(), room.left(),
+                                   std::max(room.left(), room.right() - placed.width())));
+        placed.moveTop(std::clamp(placed.top(), room.top(),
+                                  std::max(room.top(), room.bottom() - placed.height())));
+    }
+    dialog.move(placed.topLeft());
 }
 
 void ShowErrorBox(QWidget* parent, const QString& text) {

@@ -24,6 +24,10 @@ void PlaceLabel(QLabel& label, int x, int y, int width, int height);
 // Fits a placed label to its current text again (never below its minimum).
 void FitLabel(QLabel& label);
 
+// Moves a dialog about to be shown over the middle of its owner, kept on
+// the owner's screen.
+void CentreOver(QWidget& dialog, const QWidget& owner);
+
 // The application's error report: a modal box with the text, the
 // application's title as caption, an error icon and an OK button.
 void ShowErrorBox(QWidget* parent, const QString& text);

@@ -15,10 +15,14 @@ class TFileDialog {
     explicit TFileDialog(TKind kind) : Kind(kind) {}
 
     const TKind Kind;
-    QString Filter;      // Qt form: "Description (*.ext)"
-    QString DefaultExt;  // without the dot; added to a name typed without one
+    QString Filter;  // Qt form: "Description (*.ext)"
+    // Without the dot; a name to save gets it unless it ends with it already
+    // (in any case), also when the name holds other dots.
+    QString DefaultExt;
     bool OverwritePrompt = false;
-    QString FileName;  // the chosen name after Execute returned true
+    // Before Execute: the file whose folder the dialog starts in (and, to
+    // save, the name it suggests); after it returned true: the chosen name.
+    QString FileName;
 
     // When set, called instead of showing the dialog: the chosen name, or
     // none for a cancelled dialog.
@@ -30,3 +34,6 @@ class TFileDialog {
   private:
     std::optional<QString> ShowModal(QWidget* parent) const;
 };
+
+// `name` with ".ext" added unless it ends with it, letter case ignored.
+QString WithDefaultExt(const QString& name, const QString& ext);

@@ -1,36 +1,45 @@
 #pragma once
-// Pictures of single pages of the open file for the range dialog, drawn on a
-// worker thread so that the dialog never waits for them: the document is
-// loaded there too, only the pages asked for are drawn, each at the size it
-// is shown, and what was drawn is kept by page number and size.
+// Pictures of single pages of the open file for the range dialog, drawn in a
+// child process (PreviewServer.h) so that the window never waits for them:
+// the child loads the document, draws only the pages asked for, each at the
+// size it is shown, and what was drawn is kept by page number and size. A
+// child whose work is no longer wanted, or that takes too long, is killed,
+// never waited for.
 
+#include <QByteArray>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QSize>
 #include <QString>
-#include <condition_variable>
+#include <QStringList>
+#include <QTimer>
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
-// What draws the pages; used by the worker thread only.
-class TPageRenderer {
-  public:
-    virtual ~TPageRenderer() = default;
-    // Opens the document; false when none of its pages can be drawn.
-    virtual bool Load(const QString& fileName) = 0;
-    // Page `page` (counted from 1) as large as fits into `box` with its
-    // shape kept; a null image when that page cannot be drawn.
-    virtual QImage Render(int page, QSize box) = 0;
+#include "platform/FileIdentity.h"
+
+class QProcess;
+
+// How the child is started and how long it may take.
+struct TPreviewProgram {
+    // The program and its arguments; the file's name is added last.
+    QString Program;
+    QStringList Arguments;
+    // Loading the document, and drawing one page, longer than this gives up.
+    int LoadTimeoutMs = 20000;
+    int PageTimeoutMs = 5000;
+    // A page being drawn that is no longer wanted may finish for this long
+    // before its child is killed: starting anew costs a load.
+    int UnwantedGraceMs = 300;
 };
 
-// Qt PDF's renderer.
-std::unique_ptr<TPageRenderer> MakeQtPdfRenderer();
+// This program itself in its preview mode.
+TPreviewProgram DefaultPreviewProgram();
 
 struct TPreviewRequest {
     int Page = 0;
@@ -40,9 +49,11 @@ struct TPreviewRequest {
 class TPagePreviews : public QObject {
     Q_OBJECT
   public:
-    // Starts loading `fileName` with `renderer` on the worker thread.
-    TPagePreviews(QString fileName, std::unique_ptr<TPageRenderer> renderer);
-    // Waits for the page being drawn, if any; nothing else is drawn.
+    // Starts the child on `fileName` at once: loading a large document takes
+    // a while. `expected` is the identity the file had when the window
+    // opened it; a child that read another file makes SourceChanged.
+    TPagePreviews(QString fileName, TPreviewProgram program, std::optional<TFileIdentity> expected);
+    // Kills the child, if any, without waiting for it.
     ~TPagePreviews() override;
 
     // The pages wanted now, most wanted first: replaces whatever still waits
@@ -50,40 +61,50 @@ class TPagePreviews : public QObject {
     // again.
     void Request(const std::vector<TPreviewRequest>& requests);
     // The drawn page: none while it waits, a null image when that page
-    // cannot be drawn.
+    // cannot be drawn (also when drawing it took too long).
     std::optional<QImage> Find(const TPreviewRequest& request) const;
     // True once the document turned out not to load: no page will come.
     bool Unavailable() const { return DocumentFailed; }
+    // The running child's process id; 0 while none runs.
+    qint64 ProcessId() const;
 
   signals:
     // A page was drawn, or the document turned out not to load.
     void Changed();
+    // The child read a file other than the one the window opened.
+    void SourceChanged();
 
   private:
     using TKey = std::uint64_t;
     static TKey KeyOf(const TPreviewRequest& request);
-    void Work();
-    bool NextRequest(TPreviewRequest& next);
+    bool Wanted(TKey key) const;
+    void Start();
+    void Abandon();
+    void SendNext();
+    void ReadOutput();
+    bool ReadReady();
+    bool ReadPage();
+    void TimedOut();
+    void ChildEnded();
     void Store(const TPreviewRequest& request, const QImage& image);
     void Fail();
 
     const QString FileName;
-    // The worker's alone.
-    const std::unique_ptr<TPageRenderer> Renderer;
+    const TPreviewProgram Program;
+    const std::optional<TFileIdentity> Expected;
 
-    // Shared with the worker.
-    std::mutex Lock;
-    std::condition_variable Wake;
+    std::unique_ptr<QProcess, void (*)(QProcess*)> Child;
+    QByteArray Output;  // read from the child, not yet understood
+    bool Loaded = false;
+    std::optional<TPreviewRequest> InFlight;
+    QElapsedTimer InFlightSince;
+    QTimer Deadline;
     std::deque<TPreviewRequest> Waiting;
-    std::optional<TKey> Drawing;
-    bool Stopping = false;
 
-    // The user-interface thread's alone: drawn pages, the oldest dropped
-    // first once they hold more than a bound of memory.
+    // Drawn pages, the oldest dropped first once they hold more than a
+    // bound of memory.
     std::unordered_map<TKey, QImage> Drawn;
     std::deque<TKey> DrawnOrder;
     qsizetype DrawnBytes = 0;
     bool DocumentFailed = false;
-
-    std::thread Worker;
 };

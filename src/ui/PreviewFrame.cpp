@@ -48,6 +48,20 @@ void TPreviewFrame::SetUnavailable() {
     update();
 }
 
+QString TPreviewFrame::Explanation() const {
+    switch (State_) {
+        case TState::Empty:
+            return QStringLiteral("範囲が正しくありません");
+        case TState::Waiting:
+            return QStringLiteral("描画中…");
+        case TState::Unavailable:
+            return QStringLiteral("表示できません");
+        case TState::Shown:
+            break;
+    }
+    return {};
+}
+
 QSize TPreviewFrame::PictureSize() const {
     // Inside the one-pixel edge.
     return (Box - QSize(2, 2)) * devicePixelRatioF();
@@ -62,13 +76,11 @@ void TPreviewFrame::paintEvent(QPaintEvent*) {
         painter.setPen(palette().color(QPalette::Mid));
         painter.setBrush(palette().color(QPalette::Base));
         painter.drawRect(area.adjusted(0, 0, -1, -1));
-        if (State_ == TState::Unavailable) {
-            QFont dash = font();
-            dash.setPixelSize(24);
-            painter.setFont(dash);
-            painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
-            painter.drawText(area, Qt::AlignCenter, QStringLiteral("—"));
-        }
+        // An empty frame says why, so that it never passes for a blank page.
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+        painter.drawText(area.adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWrapAnywhere,
+                         Explanation());
     }
     if (State_ != TState::Empty) {
         painter.setFont(font());

@@ -1,8 +1,9 @@
 #pragma once
 // One page preview of the range dialog: a frame of fixed size with the page's
-// picture in it and its number under it. A frame may be empty (no page),
-// waiting for its picture, showing it, or marked with a dash when the page
-// cannot be drawn. Pages that stay in the file are shown dimmed.
+// picture in it and its number under it. A frame may be empty (the fields
+// hold no valid range), waiting for its picture, showing it, or unavailable
+// when the page cannot be drawn; a frame without a picture says which in
+// words. Pages that stay in the file are shown dimmed.
 
 #include <QImage>
 #include <QSize>
@@ -23,6 +24,8 @@ class TPreviewFrame : public QWidget {
     void SetUnavailable();
 
     TState State() const { return State_; }
+    // What the frame says in place of a picture; empty while it shows one.
+    QString Explanation() const;
     int Page() const { return Page_; }
     const QImage& Image() const { return Image_; }
     // The size in device pixels at which the picture is wanted.

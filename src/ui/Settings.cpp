@@ -17,18 +17,14 @@ int ReadInteger(const QSettings& settings, const QString& key) {
 
 }  // namespace
 
-QString SettingsFileFor(const QString& executable, bool executableFolderWritable,
-                        const QString& configFolder) {
-    const QFileInfo exe(executable);
-    const QString name = exe.completeBaseName() + QStringLiteral(".ini");
-    const QString folder = executableFolderWritable ? exe.absolutePath() : configFolder;
-    return folder + QLatin1Char('/') + name;
+QString SettingsFileFor(const QString& executable, const QString& configFolder) {
+    const QString name = QFileInfo(executable).completeBaseName() + QStringLiteral(".ini");
+    return configFolder + QStringLiteral("/pdf-excisor/") + name;
 }
 
 QString DefaultSettingsFile() {
-    const QString executable = QCoreApplication::applicationFilePath();
-    const bool writable = QFileInfo(QFileInfo(executable).absolutePath()).isWritable();
-    return SettingsFileFor(executable, writable,
+    // $XDG_CONFIG_HOME, or ~/.config without it.
+    return SettingsFileFor(QCoreApplication::applicationFilePath(),
                            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
 }
 

@@ -5,10 +5,11 @@
 #include <QPoint>
 #include <QString>
 
-// Beside the executable when that folder is writable, otherwise in
-// `configFolder`; the name is the executable's with ".ini".
-QString SettingsFileFor(const QString& executable, bool executableFolderWritable,
-                        const QString& configFolder);
+// In the folder "pdf-excisor" of the user's configuration folder, never
+// beside the executable: the program's folder may be a system folder that
+// outlives the package when the program runs as root. The name is the
+// executable's with ".ini".
+QString SettingsFileFor(const QString& executable, const QString& configFolder);
 // The settings file of the running program.
 QString DefaultSettingsFile();
 

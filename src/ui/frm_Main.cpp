@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -14,12 +15,15 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
-#include <filesystem>
 
 #include "analysis/PDFAnalyst.h"
 #include "text/Messages.h"
+#include "platform/Console.h"
+#include "platform/Files.h"
 #include "ui/PagePreviews.h"
 #include "ui/Pictures.h"
 #include "ui/Settings.h"
@@ -43,6 +47,9 @@ bool IsRegularFile(const std::string& path) {
 QString Text(const TMessage& message) {
     return QString::fromStdString(Say(message));
 }
+
+constexpr char kOnePageLine[] = "1ページしかないため、ページを削除できません。";
+constexpr char kStoppedLine[] = "中止しました。ファイルは書き込まれていません。";
 
 QString ErrorText(const std::exception& error) {
     return QString::fromStdString(Localize(error.what()));
@@ -91,9 +98,10 @@ TfrmMain::TfrmMain(QString settingsFile)
       Label1(new QLabel(this)),
       SpeedButton3(new TSpeedButton(this)),
       SpeedButton2(new TSpeedButton(this)),
+      StatusLine(new QLabel(this)),
+      PreviewProgram(DefaultPreviewProgram()),
       SettingsFile(std::move(settingsFile)) {
     Beep = [] { QApplication::beep(); };
-    PreviewRenderer = MakeQtPdfRenderer;
     FormCreate();
 }
 
@@ -129,6 +137,11 @@ void TfrmMain::FormCreate() {
     Label1->setObjectName(QStringLiteral("Label1"));
     PlaceLabel(*Label1, 8, 80, 287, 12);
     Label1->hide();
+
+    StatusLine->setObjectName(QStringLiteral("StatusLine"));
+    StatusLine->setGeometry(8, 80, 412, 16);
+    StatusLine->setTextFormat(Qt::PlainText);
+    StatusLine->hide();
 
     SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
     SpeedButton3->SetGlyph(DeletePagesPicture());
@@ -166,6 +179,9 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // Nothing is drawn for a window that is gone, and the program must not
+    // outlive it waiting for a page.
+    PagePreviews.reset();
     FormClose();
     event->accept();
     emit Closed();
@@ -173,6 +189,8 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 
 void TfrmMain::SpeedButton1Click() {
     if (Busy) return;
+    // Next to the open file, where the user most likely left the others.
+    if (!DocumentPath.isEmpty()) OpenDialog->FileName = DocumentPath;
     if (OpenDialog->Execute(this)) OpenDocument(OpenDialog->FileName);
 }
 
@@ -181,29 +199,78 @@ void TfrmMain::SpeedButton2Click() {
 }
 
 void TfrmMain::ShowRefusal(const TMessage& message) {
+    StatusLine->hide();
     Label1->setText(Text(message));
     FitLabel(*Label1);
     Label1->show();
+}
+
+void TfrmMain::ShowStatus(const QString& text) {
+    StatusLine->setToolTip(text);
+    StatusLine->setText(
+        StatusLine->fontMetrics().elidedText(text, Qt::ElideMiddle, StatusLine->width()));
+    StatusLine->show();
+}
+
+// A long path keeps the file's name whole; the folder gives way in its
+// middle. The whole path is the field's tooltip.
+void TfrmMain::ShowPath(const QString& path) {
+    const QFontMetrics metrics = Edit1->fontMetrics();
+    // The field's frame and text margins.
+    const int room = Edit1->contentsRect().width() - 8;
+    QString shown = path;
+    if (metrics.horizontalAdvance(path) > room) {
+        const QFileInfo info(path);
+        const QString name = QLatin1Char('/') + info.fileName();
+        const int folderRoom = room - metrics.horizontalAdvance(name);
+        shown = folderRoom > metrics.horizontalAdvance(QStringLiteral("/…/"))
+                    ? metrics.elidedText(info.path(), Qt::ElideMiddle, folderRoom) + name
+                    : metrics.elidedText(path, Qt::ElideMiddle, room);
+    }
+    Edit1->setText(shown);
+    Edit1->setToolTip(path);
+    Edit1->setCursorPosition(0);
+}
+
+void TfrmMain::CloseDocument() {
+    Analyst.reset();
+    PagePreviews.reset();
+    SourceChangeSeen = false;
+    DocumentPath.clear();
+    Edit1->clear();
+    Edit1->setToolTip(QString());
+    setWindowTitle(QString::fromUtf8(MainTitle));
+    Label1->hide();
+    StatusLine->hide();
+    Panel1->setText(QString::fromUtf8(kPageCountEmpty));
+    FitLabel(*Panel1);
+    SpeedButton3->setEnabled(false);
+}
+
+void TfrmMain::ReopenChangedDocument() {
+    ErrorBox(this, QString::fromUtf8(kSourceChangedMessage));
+    const QString path = DocumentPath;
+    CloseDocument();
+    // A file that is gone or no longer a PDF file leaves the window empty.
+    OpenDocument(path);
 }
 
 void TfrmMain::OpenDocument(const QString& path) {
     if (Busy) return;
     const std::string name = QFile::encodeName(path).toStdString();
     const std::string target = HasFileExt(name, ".lnk") ? ResolveShortcut(name) : name;
+    // A file, not a folder or a device: only a file can be a PDF document,
+    // and reading a FIFO would block the window.
     if (target.empty() || !IsRegularFile(target) || !HasFileExt(target, ".pdf")) {
         Beep();
         return;
     }
 
-    Analyst.reset();
-    PagePreviews.reset();
+    CloseDocument();
     const QString shown = QFile::decodeName(QByteArray::fromStdString(target));
-    Edit1->setText(shown);
-    // The beginning of a long path, as a read-only field shows it.
-    Edit1->setCursorPosition(0);
+    ShowPath(shown);
     setWindowTitle(QString::fromUtf8(MainTitle) + QStringLiteral(" - ") +
                    QFileInfo(shown).fileName());
-    Label1->hide();
     Panel1->setText(Text(msg::PageCountEmpty));
     FitLabel(*Panel1);
     SpeedButton3->setEnabled(false);
@@ -225,6 +292,10 @@ void TfrmMain::OpenDocument(const QString& path) {
         Analyst.reset();
         SpeedButton3->setEnabled(false);
         ShowRefusal(msg::Encrypted);
+    } else if (Analyst->PageCount() < 2) {
+        // Its only page cannot go: the range dialog would refuse every range.
+        SpeedButton3->setEnabled(false);
+        ShowStatus(QString::fromUtf8(kOnePageLine));
     }
 }
 
@@ -239,9 +310,19 @@ void TfrmMain::OpenStartupFile(const QStringList& arguments) {
 }
 
 TPagePreviews* TfrmMain::Previews() {
-    if (!Analyst) return nullptr;
-    if (!PagePreviews)
-        PagePreviews = std::make_unique<TPagePreviews>(DocumentPath, PreviewRenderer());
+    if (!Analyst || SourceChangeSeen) return nullptr;
+    if (!PagePreviews) {
+        // The child reads the file by its name: it must still be the one
+        // that was loaded, and the child says which one it read.
+        if (!SourceUnchanged(*Analyst)) {
+            SourceChangeSeen = true;
+            return nullptr;
+        }
+        PagePreviews =
+            std::make_unique<TPagePreviews>(DocumentPath, PreviewProgram, LoadedIdentity(*Analyst));
+        connect(PagePreviews.get(), &TPagePreviews::SourceChanged, this,
+                [this] { SourceChangeSeen = true; });
+    }
     return PagePreviews.get();
 }
 
@@ -273,41 +354,126 @@ void TfrmMain::WMDropFiles(const QList<QUrl>& urls) {
     }
 }
 
+void TfrmMain::WatchStopRequests(const TStopRequests& requests) {
+    StopRequests = &requests;
+    if (requests.WakeDescriptor() < 0) return;
+    StopNotifier =
+        std::make_unique<QSocketNotifier>(requests.WakeDescriptor(), QSocketNotifier::Read);
+    connect(StopNotifier.get(), &QSocketNotifier::activated, this, [this] {
+        // Once is enough: the program is ending.
+        StopNotifier->setEnabled(false);
+        StopRequested();
+    });
+}
+
+void TfrmMain::StopRequested() {
+    Stopping = true;
+    // A dialog waiting for the user is cancelled, and its command ends with
+    // it; a running writer sees the flag at its next object.
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+    if (Busy) {
+        CancelRequested = true;
+        return;
+    }
+    close();
+}
+
+// The source's name with the range, beside it: 報告書_p3-5削除.pdf.
+QString TfrmMain::SuggestedOutputName() const {
+    const QFileInfo source(DocumentPath);
+    const QString range = RangeFirst == RangeLast
+                              ? QString::number(RangeFirst)
+                              : QStringLiteral("%1-%2").arg(RangeFirst).arg(RangeLast);
+    return source.absolutePath() + QLatin1Char('/') + source.completeBaseName() +
+           QStringLiteral("_p%1削除.pdf").arg(range);
+}
+
 void TfrmMain::SpeedButton3Click() {
     if (Busy || !Analyst || frmProg == nullptr) return;
-    Busy = true;
-    const auto notBusy = qScopeGuard([this] { Busy = false; });
+    bool changed = false;
+    {
+        Busy = true;
+        const auto notBusy = qScopeGuard([this] { Busy = false; });
+        // The fields as the user typed them, for the dialog that comes back
+        // after a failed save.
+        std::optional<std::pair<QString, QString>> typed;
+        for (;;) {
+            if (SourceChangeSeen || !SourceUnchanged(*Analyst)) {
+                changed = true;
+                break;
+            }
+            TfrmPage frmPage(*this);
+            if (typed) frmPage.PresetRange(typed->first, typed->second);
+            frmPage.exec();
+            if (SourceChangeSeen) {
+                changed = true;
+                break;
+            }
+            if (RangeAccepted != 1 || Stopping) break;
+            typed = std::pair{frmPage.Edit1->text(), frmPage.Edit2->text()};
+            CancelRequested = false;
+            SaveDialog->FileName = SuggestedOutputName();
+            if (!SaveDialog->Execute(this) || Stopping) break;
+            const TRunEnd end = SaveRange(SaveDialog->FileName);
+            if (end == TRunEnd::SourceChanged) changed = true;
+            if (end != TRunEnd::Failed || Stopping) break;
+        }
+    }
+    if (changed) ReopenChangedDocument();
+    if (Stopping) close();
+}
 
-    TfrmPage frmPage(*this);
-    frmPage.exec();
-    if (RangeAccepted != 1) return;
-    CancelRequested = false;
-    if (!SaveDialog->Execute(this)) return;
-
+TfrmMain::TRunEnd TfrmMain::SaveRange(const QString& outputFile) {
     frmProg->setWindowTitle(Text(msg::Transferring));
     frmProg->show();
     setEnabled(false);
     PaintNow(*frmProg);
     QString error;
+    bool sourceChanged = false;
     try {
-        RunWriter(SaveDialog->FileName);
+        RunWriter(outputFile);
+    } catch (const ESourceChanged&) {
+        sourceChanged = true;
     } catch (const std::exception& e) {
         error = ErrorText(e);
     }
     // The window is usable again and the dialog gone before any error box.
     setEnabled(true);
     frmProg->hide();
-    if (!error.isNull()) ErrorBox(this, error);
+    if (sourceChanged) return TRunEnd::SourceChanged;
+    if (!error.isNull()) {
+        ErrorBox(this, error);
+        return TRunEnd::Failed;
+    }
+    if (CancelRequested) {
+        ShowStatus(QString::fromUtf8(kStoppedLine));
+        return TRunEnd::Stopped;
+    }
+    const int kept = Analyst->PageCount() - (RangeLast - RangeFirst + 1);
+    ShowStatus(QStringLiteral("保存しました: %1（%2ページ）")
+                   .arg(QFileInfo(outputFile).fileName())
+                   .arg(kept));
+    return TRunEnd::Written;
 }
 
 void TfrmMain::RunWriter(const QString& outputFile) {
-    TDeletionOptions options;
+    TDeletionOptions options = DeletionOptions;
     options.Beep = Beep;
-    options.EscapePressed = [this] { return frmProg->TakeEscapePress(); };
+    options.EscapePressed = [this] {
+        // Noted in the stop flag too, so that the command knows it stopped.
+        if (!frmProg->TakeEscapePress()) return false;
+        CancelRequested = true;
+        return true;
+    };
     RunDeletion(
         *Analyst, QFile::encodeName(outputFile).toStdString(), RangeFirst, RangeLast,
         &CancelRequested,
         [this](std::int32_t min, std::int32_t max, std::int32_t position, bool finished) {
+            // A stop signal between two redraws counts at once.
+            if (!finished && StopRequests != nullptr && StopRequests->Requested()) {
+                Stopping = true;
+                CancelRequested = true;
+            }
             UpdateProgress(*frmProg, min, max, position, finished);
         },
         options);

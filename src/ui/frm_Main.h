@@ -11,17 +11,23 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "ui/Controls.h"
 #include "ui/FileDialogs.h"
+#include "ui/PagePreviews.h"
+#include "writer/Deletion.h"
 
 class QLabel;
 class QLineEdit;
+class QSocketNotifier;
 class QUrl;
 class TPDFAnalyst;
 struct TMessage;
 class TPageRenderer;
 class TPagePreviews;
+class TStopRequests;
 class TfrmProg;
 
 // The project's version as major.minor ("v1.20" for 1.20.0).
@@ -45,6 +51,10 @@ class TfrmMain : public QWidget {
     // The program's arguments after Qt took its own: a FILE given after the
     // program's name is opened as if it had been dropped on the window.
     void OpenStartupFile(const QStringList& arguments);
+    // Ends the program cleanly on SIGTERM, SIGHUP or SIGINT: a running
+    // deletion stops (its unfinished file removed) and the window closes
+    // once it has; open dialogs are cancelled. `requests` outlives the window.
+    void WatchStopRequests(const TStopRequests& requests);
 
     void SpeedButton1Click();
     void SpeedButton2Click();
@@ -60,6 +70,9 @@ class TfrmMain : public QWidget {
     QLabel* Label1;
     TSpeedButton* SpeedButton3;
     TSpeedButton* SpeedButton2;
+    // What became of the last deletion, and why a file's pages cannot be
+    // deleted; in Label1's place while Label1 is hidden.
+    QLabel* StatusLine;
 
     std::unique_ptr<TFileDialog> OpenDialog;
     std::unique_ptr<TFileDialog> SaveDialog;
@@ -72,10 +85,12 @@ class TfrmMain : public QWidget {
     // Where errors of the window's commands are reported.
     TErrorBox ErrorBox = ShowErrorBox;
     // Page previews of the open file for the range dialog, made when first
-    // asked for; none while no file is open.
+    // asked for; none while no file is open or once its file has changed.
     TPagePreviews* Previews();
-    // What draws the previews; tests supply their own.
-    std::function<std::unique_ptr<TPageRenderer>()> PreviewRenderer;
+    // The child program that draws the previews; tests supply their own.
+    TPreviewProgram PreviewProgram;
+    // What a deletion run is given beyond the range; tests force choices.
+    TDeletionOptions DeletionOptions;
 
     // The platform's default beep: a name that cannot be taken, and the
     // writer's stop. Tests count the beeps.
@@ -92,10 +107,21 @@ class TfrmMain : public QWidget {
     void dropEvent(QDropEvent* event) override;
 
   private:
+    enum class TRunEnd { Written, Stopped, Failed, SourceChanged };
+
     void FormCreate();
     void FormClose();
     void ShowRefusal(const TMessage& message);
+    void ShowStatus(const QString& text);
+    void ShowPath(const QString& path);
+    void CloseDocument();
+    // Says that the file changed under the window and opens it afresh.
+    void ReopenChangedDocument();
+    void StopRequested();
+    // One pass of the deletion command after the range dialog.
+    TRunEnd SaveRange(const QString& outputFile);
     void RunWriter(const QString& outputFile);
+    QString SuggestedOutputName() const;
 
     const QString SettingsFile;
     // The path of the open file as the analyst loaded it.
@@ -106,6 +132,12 @@ class TfrmMain : public QWidget {
     // writer): opening another file or closing would pull the analyst from
     // under it.
     bool Busy = false;
+    // The previews found that the open file is no longer the one loaded.
+    bool SourceChangeSeen = false;
+    const TStopRequests* StopRequests = nullptr;
+    std::unique_ptr<QSocketNotifier> StopNotifier;
+    // A stop signal came: the window closes as soon as nothing runs.
+    bool Stopping = false;
 };
 
 // The progress callback of a deletion run: lets waiting events run, shows

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QValidator>
 #include <array>
 #include <vector>
 
@@ -24,6 +25,29 @@ namespace {
 bool IsAllowedCharacter(QChar c) {
     return c == QChar(8) || c == u'.' || (c >= u'0' && c <= u'9');
 }
+
+// The editing keys every field offers: they type no character.
+bool IsEditingShortcut(const QKeyEvent& event) {
+    for (const QKeySequence::StandardKey key :
+         {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Paste, QKeySequence::Cut,
+          QKeySequence::Undo, QKeySequence::Redo}) {
+        if (event.matches(key)) return true;
+    }
+    return false;
+}
+
+// Text that reaches a field without a key press (pasted, dropped) is held
+// to the same characters as typed text.
+class TRangeTextValidator : public QValidator {
+  public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        for (const QChar c : input) {
+            if (c == QChar(8) || !IsAllowedCharacter(c)) return Invalid;
+        }
+        return Acceptable;
+    }
+};
 
 // The previews sit below the fields and buttons, which keep their places;
 // all stand on one line, so that their numbers line up.
@@ -68,6 +92,7 @@ void TfrmPage::FormCreate() {
     for (QLineEdit* field : {Edit1, Edit2}) {
         // Digits only: an input method would hand over text without key presses.
         field->setAttribute(Qt::WA_InputMethodEnabled, false);
+        field->setValidator(new TRangeTextValidator(field));
         field->installEventFilter(this);
     }
     Edit1->setObjectName(QStringLiteral("Edit1"));
@@ -133,8 +158,7 @@ void TfrmPage::CreatePreviews() {
 }
 
 void TfrmPage::showEvent(QShowEvent* event) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen != nullptr) move(screen->availableGeometry().center() - rect().center());
+    CentreOver(*this, Owner);
     FormShow();
     QDialog::showEvent(event);
 }
@@ -150,8 +174,8 @@ void TfrmPage::FormShow() {
     const std::int32_t pageCount = Owner.Analyst ? Owner.Analyst->PageCount() : 0;
     Label1->setText(QString::fromStdString(Say(msg::ValidPages)).arg(pageCount));
     FitLabel(*Label1);
-    Edit1->setText(QStringLiteral("1"));
-    Edit2->setText(QStringLiteral("1"));
+    Edit1->setText(Preset ? Preset->first : QStringLiteral("1"));
+    Edit2->setText(Preset ? Preset->second : QStringLiteral("1"));
     Edit1->setFocus(Qt::TabFocusReason);
     Edit1->selectAll();
     EnterDownIn = nullptr;
@@ -160,8 +184,15 @@ void TfrmPage::FormShow() {
     if (Previews != nullptr) {
         connect(Previews, &TPagePreviews::Changed, this, &TfrmPage::FillPreviews,
                 Qt::UniqueConnection);
+        // The page count shown is that of a file that is no longer there.
+        connect(Previews, &TPagePreviews::SourceChanged, this, &TfrmPage::reject,
+                Qt::UniqueConnection);
     }
     ShowPreviews();
+}
+
+void TfrmPage::PresetRange(const QString& first, const QString& last) {
+    Preset = std::pair{first, last};
 }
 
 void TfrmPage::ShowPreviews() {
@@ -263,11 +294,14 @@ void TfrmPage::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TfrmPage::Edit1KeyPress(const QKeyEvent& event) const {
+    // Select all, copy, paste, cut, undo and redo edit as in every field;
+    // what a paste brings is checked by the field's validator.
+    if (IsEditingShortcut(event)) return true;
     const QString text = event.text();
     if (text.isEmpty()) {
-        // Ctrl with a letter types a control character (Ctrl+V pastes by
-        // typing one), which the filter discards; keys that type nothing
-        // (arrows, Delete, Home) move and edit as usual.
+        // Other Ctrl combinations would type a control character, which
+        // the filter discards; keys that type nothing (arrows, Delete,
+        // Home) move and edit as usual.
         const bool controlLetter = (event.modifiers() & Qt::ControlModifier) != 0 &&
                                    event.key() >= Qt::Key_A && event.key() <= Qt::Key_Z;
         return !controlLetter;
@@ -295,8 +329,8 @@ bool TfrmPage::eventFilter(QObject* watched, QEvent* event) {
     }
     switch (event->type()) {
         case QEvent::ShortcutOverride: {
-            // Paste and the other editing shortcuts type control characters,
-            // which are filtered: keep them from acting as shortcuts.
+            // Keys the filter discards must not act as the window's
+            // shortcuts either; the editing keys the field takes itself.
             const auto* key = static_cast<QKeyEvent*>(event);
             if (!Edit1KeyPress(*key)) {
                 event->accept();

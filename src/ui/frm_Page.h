@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 #include "ui/PagePreviews.h"
 
@@ -43,6 +45,9 @@ class TfrmPage : public QDialog {
     QLabel* PreviewGap;
 
     void FormShow();
+    // Texts the fields show instead of "1" and "1": the range typed before
+    // a save that failed.
+    void PresetRange(const QString& first, const QString& last);
     // The OK action: the checks, then the range and RangeAccepted = 1.
     void Button1Click();
     // The Cancel action: range -1 to -1 and RangeAccepted = 2.
@@ -68,6 +73,7 @@ class TfrmPage : public QDialog {
     QSize PictureSize() const;
 
     TfrmMain& Owner;
+    std::optional<std::pair<QString, QString>> Preset;
     // The field in which Enter went down: only its release there runs OK,
     // so the release of an Enter that closed an error box does not.
     QLineEdit* EnterDownIn = nullptr;

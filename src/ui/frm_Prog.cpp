@@ -97,9 +97,7 @@ void TfrmProg::keyPressEvent(QKeyEvent* event) {
 }
 
 void TfrmProg::showEvent(QShowEvent* event) {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
+    CentreOver(*this, Owner);
     EscapePressed = false;
     LastRedraw.reset();
     if (!WatchingKeys) {

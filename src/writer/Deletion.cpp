@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "analysis/PDFAnalyst.h"
+#include "platform/Files.h"
+#include "platform/Streams.h"
 #include "records/PDFInfo.h"
 
 TPageRangeCheck CheckPageRange(std::string_view firstText, std::string_view lastText,
@@ -27,6 +29,22 @@ TPageRangeCheck CheckPageRange(std::string_view firstText, std::string_view last
     return check;
 }
 
+std::optional<TFileIdentity> LoadedIdentity(const TPDFAnalyst& analyst) {
+    const auto* file = dynamic_cast<const TFileStream*>(analyst.Stream());
+    if (file == nullptr) return std::nullopt;
+    return file->Identity();
+}
+
+bool SourceUnchanged(const TPDFAnalyst& analyst) {
+    const auto* file = dynamic_cast<const TFileStream*>(analyst.Stream());
+    if (file == nullptr) return true;
+    return FileIdentity(file->FileName()) == file->Identity();
+}
+
+void RequireSourceUnchanged(const TPDFAnalyst& analyst) {
+    if (!SourceUnchanged(analyst)) throw ESourceChanged();
+}
+
 namespace {
 
 // A writer holding the source's document information and the options.
@@ -38,6 +56,27 @@ void PrepareWriter(TPDFAnalyst& analyst, TPDFExcisor& writer, const TDeletionOpt
     writer.PagesOnly = options.PagesOnly;
     writer.Beep = options.Beep;
     writer.EscapePressed = options.EscapePressed;
+    writer.NamedTemporary = options.NamedTemporary;
+    // What was read may mix two versions of the file: checked once the
+    // output is complete, before it takes its name.
+    writer.BeforeCommit = [&analyst] { RequireSourceUnchanged(analyst); };
+}
+
+// Runs a write of the analyst's source, refusing a source that changed
+// since it was loaded: before, and (through BeforeCommit) at the end.
+template <typename Write>
+auto WriteUnchanged(TPDFAnalyst& analyst, Write write) {
+    RequireSourceUnchanged(analyst);
+    try {
+        return write();
+    } catch (const ESourceChanged&) {
+        throw;
+    } catch (...) {
+        // A file cut short under the reader fails with a read error, which
+        // would hide the cause.
+        RequireSourceUnchanged(analyst);
+        throw;
+    }
 }
 
 }  // namespace
@@ -47,7 +86,9 @@ void RunDeletion(TPDFAnalyst& analyst, const std::string& outputFileName, std::i
                  const TDeletionOptions& options) {
     TPDFExcisor writer;
     PrepareWriter(analyst, writer, options);
-    writer.Execute(analyst, outputFileName, rangeFirst, rangeLast, stopFlag, progress);
+    WriteUnchanged(analyst, [&] {
+        writer.Execute(analyst, outputFileName, rangeFirst, rangeLast, stopFlag, progress);
+    });
 }
 
 void RunDeletion(TPDFAnalyst& analyst, const std::string& outputFileName,
@@ -55,13 +96,21 @@ void RunDeletion(TPDFAnalyst& analyst, const std::string& outputFileName,
                  const TPDFProgressProc& progress, const TDeletionOptions& options) {
     TPDFExcisor writer;
     PrepareWriter(analyst, writer, options);
-    writer.Execute(analyst, outputFileName, keptPages, stopFlag, progress);
+    WriteUnchanged(analyst, [&] {
+        writer.Execute(analyst, outputFileName, keptPages, stopFlag, progress);
+    });
 }
 
+// Into a stream the caller owns (standard output, a device): what was
+// written cannot be taken back, but a changed source is still reported.
 bool RunDeletion(TPDFAnalyst& analyst, TStream& output, const TKeptPages& keptPages,
                  const bool* stopFlag, const TPDFProgressProc& progress,
                  const TDeletionOptions& options) {
     TPDFExcisor writer;
     PrepareWriter(analyst, writer, options);
-    return writer.Execute(analyst, output, keptPages, stopFlag, progress);
+    return WriteUnchanged(analyst, [&] {
+        const bool stopped = writer.Execute(analyst, output, keptPages, stopFlag, progress);
+        RequireSourceUnchanged(analyst);
+        return stopped;
+    });
 }

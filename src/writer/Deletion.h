@@ -5,9 +5,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/Errors.h"
+#include "platform/FileIdentity.h"
 #include "writer/PDFExcisor.h"
 
 class TPDFAnalyst;
@@ -29,10 +32,33 @@ struct TPageRangeCheck {
 TPageRangeCheck CheckPageRange(std::string_view firstText, std::string_view lastText,
                                std::int32_t pageCount);
 
+// Other programs ignore the source's lock: an editor may replace the file or
+// rewrite it while it is open here. A run refuses a source whose file is no
+// longer the one that was loaded, before it writes and again before the
+// output takes its name, so that nothing stale or mixed is ever written.
+inline constexpr char kSourceChangedMessage[] = "ファイルが変更されています。開き直してください。";
+
+class ESourceChanged : public Exception {
+  public:
+    ESourceChanged() : Exception(kSourceChangedMessage) {}
+};
+
+// The identity of the source file when the analyst opened it; none when it
+// read no file.
+std::optional<TFileIdentity> LoadedIdentity(const TPDFAnalyst& analyst);
+// True while the analyst's file name still names the file it loaded (always
+// for a source that is no file).
+bool SourceUnchanged(const TPDFAnalyst& analyst);
+// Raises ESourceChanged unless SourceUnchanged.
+void RequireSourceUnchanged(const TPDFAnalyst& analyst);
+
 // What the front end supplies beyond the range.
 struct TDeletionOptions {
     bool PageBookmarks = false;
     bool PagesOnly = false;
+    // Writes under a hidden temporary name even where the file system could
+    // keep the file nameless until it is complete.
+    bool NamedTemporary = false;
     // The platform's default beep after a stop.
     std::function<void()> Beep;
     // True when Escape was pressed since the last query.
@@ -43,7 +69,10 @@ struct TDeletionOptions {
 // rangeFirst..rangeLast: fills a document information record from the
 // analyst, copies it into a fresh writer and runs the writer. Errors
 // propagate with the messages the window shows; a stop returns normally
-// (the caller sees it in its own flag) and leaves no output.
+// (the caller sees it in its own flag) and leaves no output. A source that
+// changed since it was loaded raises ESourceChanged, whether found before
+// writing, when the output is complete or after a failure, and leaves no
+// output.
 void RunDeletion(TPDFAnalyst& analyst, const std::string& outputFileName, std::int32_t rangeFirst,
                  std::int32_t rangeLast, const bool* stopFlag, const TPDFProgressProc& progress,
                  const TDeletionOptions& options = {});

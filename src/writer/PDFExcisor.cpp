@@ -45,7 +45,8 @@ void TPDFExcisor::Execute(TPDFAnalyst& Analyst, const std::string& FileName,
     } catch (const std::exception&) {
         throw Exception(kInUseMessage);
     }
-    TOutputFile output(FileName);
+    TOutputFile output(FileName,
+                       NamedTemporary ? TOutputFile::Kind::Named : TOutputFile::Kind::Unnamed);
     bool Stopped = false;
     std::exception_ptr failure;
     try {
@@ -65,6 +66,7 @@ void TPDFExcisor::Execute(TPDFAnalyst& Analyst, const std::string& FileName,
         output.Discard();
         return;
     }
+    if (BeforeCommit) BeforeCommit();
     output.Commit();
 }
 

@@ -76,6 +76,12 @@ class TPDFExcisor : public TPersistent {
     std::function<void()> Beep;
     // True when Escape was pressed since the last query (none: never).
     std::function<bool()> EscapePressed;
+    // Called once the output is complete, before it takes its name; an
+    // error raised there leaves no output and propagates.
+    std::function<void()> BeforeCommit;
+    // Writes under a hidden temporary name even where the file system could
+    // keep the file nameless until it is complete.
+    bool NamedTemporary = false;
 
   private:
     friend class TExcisorRun;

@@ -1,6 +1,7 @@
 #include "GuiTestSupport.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 #include <filesystem>
 
 #include "PdfFixture.h"
@@ -32,6 +33,10 @@ std::string MakePdf(const std::string& name, int pages, bool encrypted) {
     const std::string path = TempPath(name);
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     return pdf.WriteTo(path);
+}
+
+bool Eventually(const std::function<bool()>& condition, int timeoutMs) {
+    return QTest::qWaitFor(condition, timeoutMs);
 }
 
 MainWindowUnderTest::MainWindowUnderTest(const QString& settingsFile)
@@ -68,6 +73,21 @@ void WhenModal::Poll(std::function<bool(QWidget*)> tryAction) {
         if (modal != nullptr && modal->isVisible() && tryAction(modal)) {
             fired_ = true;
             timer_.stop();
+        }
+    });
+    timer_.start();
+}
+
+void WhenModal::PollEach(std::function<bool(QWidget*)> tryAction) {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this, tryAction] {
+        if (handled_ != nullptr && !handled_->isVisible()) handled_ = nullptr;
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible() || modal == handled_) return;
+        handled_ = modal;
+        if (tryAction(modal)) {
+            fired_ = true;
+            ++count_;
         }
     });
     timer_.start();

@@ -4,6 +4,7 @@
 // on a modal dialog once it is up.
 
 #include <QApplication>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -14,6 +15,11 @@
 
 #include "ui/frm_Main.h"
 #include "ui/frm_Prog.h"
+
+// Processes events until `condition` holds; false when it still does not
+// after `timeoutMs` (a bound that only catches hangs). For GoogleTest's
+// ASSERT_TRUE, which sees the failure as QTest's macros would not.
+[[nodiscard]] bool Eventually(const std::function<bool()>& condition, int timeoutMs = 20000);
 
 // A PDF file of `pages` pages, each with a small content stream.
 std::string MakePdf(const std::string& name, int pages, bool encrypted = false);
@@ -53,13 +59,32 @@ class WhenModal {
         });
         return driver;
     }
+    // Runs `action` on every modal widget of type T that comes up, with the
+    // number of those that came before it.
+    template <typename T>
+    static std::unique_ptr<WhenModal> Each(std::function<void(T&, int)> action) {
+        auto driver = std::unique_ptr<WhenModal>(new WhenModal);
+        WhenModal* self = driver.get();
+        driver->PollEach([action, self](QWidget* w) {
+            if (auto* t = qobject_cast<T*>(w)) {
+                action(*t, self->count_);
+                return true;
+            }
+            return false;
+        });
+        return driver;
+    }
     bool Fired() const { return fired_; }
+    int Count() const { return count_; }
 
   private:
     WhenModal() = default;
     void Poll(std::function<bool(QWidget*)> tryAction);
+    void PollEach(std::function<bool(QWidget*)> tryAction);
     QTimer timer_;
     bool fired_ = false;
+    int count_ = 0;
+    QPointer<QWidget> handled_;
 };
 
 // Runs `action` once as soon as `condition` holds while events are processed.

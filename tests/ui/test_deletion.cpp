@@ -4,15 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 
+#include "FakePreviewServer.h"
 #include "GuiTestSupport.h"
 #include "PdfFixture.h"
 #include "analysis/PDFAnalyst.h"
+#include "platform/Console.h"
+#include "platform/Files.h"
 #include "ui/frm_Page.h"
 
 namespace fs = std::filesystem;
@@ -66,6 +74,16 @@ void ExpectPages(const std::string& output, const std::vector<int>& kept) {
         EXPECT_EQ(PageText(output, static_cast<int>(i) + 1), "Page " + std::to_string(kept[i]))
             << "output page " << i + 1;
     }
+}
+
+// The writer's hidden temporary files in `folder`.
+std::vector<std::string> TemporaryFilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(".pdf-excisor-", 0) == 0) names.push_back(name);
+    }
+    return names;
 }
 
 std::vector<int> Except(int pages, int first, int last) {
@@ -145,7 +163,7 @@ TEST(DeletionCommand, CancellingEitherDialogWritesNothing) {
     EXPECT_TRUE(t.Errors.isEmpty());
 }
 
-TEST(DeletionCommand, TheOpenSourceAsOutputIsInUse) {
+TEST(DeletionCommand, TheOpenSourceAsOutputIsInUseAndTheRangeComesBack) {
     MainWindowUnderTest t;
     const std::string source = MakePdf("inuse/source.pdf", 4);
     const std::string bytes = ReadFileBytes(source);
@@ -156,7 +174,23 @@ TEST(DeletionCommand, TheOpenSourceAsOutputIsInUse) {
         enabledAtBox = t.Main->isEnabled();
         progressShownAtBox = t.Prog->isVisible();
     };
-    Delete(t, std::pair{QStringLiteral("2"), QStringLiteral("2")}, Q(source));
+    // After the failed save the dialog comes back with the range as typed.
+    QStringList shownAgain;
+    t.NextSaveName = Q(source);
+    auto driver = WhenModal::Each<TfrmPage>([&](TfrmPage& page, int count) {
+        if (count == 0) {
+            page.Edit1->setText(QStringLiteral("3"));
+            page.Edit2->setText(QStringLiteral("2"));
+            QTest::mouseClick(page.Button1, Qt::LeftButton);
+        } else {
+            shownAgain << page.Edit1->text() << page.Edit2->text();
+            QTest::mouseClick(page.Button2, Qt::LeftButton);
+        }
+    });
+    QTest::mouseClick(t.Main->SpeedButton3, Qt::LeftButton);
+    EXPECT_EQ(driver->Count(), 2);
+    driver.reset();
+    EXPECT_EQ(shownAgain, (QStringList{QStringLiteral("3"), QStringLiteral("2")}));
     EXPECT_EQ(t.Errors, QStringList{kInUse});
     EXPECT_TRUE(enabledAtBox) << "the window is usable before the box appears";
     EXPECT_FALSE(progressShownAtBox) << "the progress dialog is gone before the box appears";
@@ -204,4 +238,202 @@ TEST(DeletionCommand, StopsOnTheStopButtonAndOnEscape) {
         EXPECT_FALSE(t.Prog->isVisible());
         EXPECT_TRUE(t.Errors.isEmpty()) << t.Errors.join("; ").toStdString();
     }
+}
+
+namespace {
+
+const QString kChanged = QStringLiteral("ファイルが変更されています。開き直してください。");
+
+// A source as users have them: written long ago, so that a rewrite a moment
+// after it was opened does not share its modification time.
+std::string OldPdf(const std::string& name, int pages) {
+    const std::string path = MakePdf(name, pages);
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    return path;
+}
+
+enum class Change { Renamed, RewrittenSameLength, Truncated };
+
+// What an editor does when it saves `path`.
+void ChangeFile(const std::string& path, Change change) {
+    const std::string bytes = ReadFileBytes(path);
+    if (change == Change::Renamed) {
+        // How editors save: a new file of three pages renamed over it.
+        fs::rename(MakePdf(fs::path(path).filename().string() + "-new/new.pdf", 3), path);
+    } else if (change == Change::RewrittenSameLength) {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(bytes.find("(Page 1)")));
+        file << "(Gone 1)";
+    } else {
+        fs::resize_file(path, bytes.size() / 2);
+    }
+}
+
+}  // namespace
+
+// A source changed under the window is never written: not when the delete
+// button is pressed, not while the range dialog's previews load, not when
+// it changes while the output is written. The window says so and opens the
+// file again, as it now is.
+TEST(DeletionCommand, AChangedSourceIsNeverWrittenAndIsOpenedAgain) {
+    enum class When { BeforeTheCommand, WhileThePreviewsLoad, WhileWriting };
+    const struct {
+        Change change;
+        When when;
+        const char* what;
+    } cases[] = {
+        {Change::Renamed, When::BeforeTheCommand, "renamed before the command"},
+        {Change::RewrittenSameLength, When::BeforeTheCommand, "rewritten before the command"},
+        {Change::Truncated, When::BeforeTheCommand, "truncated before the command"},
+        {Change::Renamed, When::WhileThePreviewsLoad, "renamed while the previews load"},
+        {Change::RewrittenSameLength, When::WhileThePreviewsLoad,
+         "rewritten while the previews load"},
+        {Change::Renamed, When::WhileWriting, "renamed while writing"},
+        {Change::RewrittenSameLength, When::WhileWriting, "rewritten while writing"},
+        {Change::Truncated, When::WhileWriting, "truncated while writing"},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = "changed-" + std::to_string(run++);
+        const std::string source = OldPdf(folder + "/source.pdf", 300);
+        const std::string output = TempPath(folder + "/out.pdf");
+        MainWindowUnderTest t;
+        const std::string gate = TempPath(folder + "/gate");
+        fs::create_directories(gate);
+        t.Main->PreviewProgram = FakePreviews({Q("gate=" + gate)});
+        t.Main->OpenDocument(Q(source));
+        ASSERT_NE(t.Main->Analyst, nullptr);
+
+        if (c.when == When::BeforeTheCommand) ChangeFile(source, c.change);
+        WhenTrue duringWrite([&] { return t.Prog->isVisible(); },
+                             [&] {
+                                 if (c.when == When::WhileWriting) ChangeFile(source, c.change);
+                             });
+        t.NextSaveName = Q(output);
+        int dialogs = 0;
+        auto driver = WhenModal::Each<TfrmPage>([&](TfrmPage& page, int) {
+            ++dialogs;
+            EXPECT_EQ(page.Label1->text(), QStringLiteral("有効ページ : 1-300"));
+            if (c.when == When::WhileThePreviewsLoad) {
+                // The child waits to load; the file changes meanwhile.
+                ChangeFile(source, c.change);
+                std::ofstream(gate + "/load");
+                return;  // the dialog closes itself
+            }
+            page.Edit1->setText(QStringLiteral("2"));
+            page.Edit2->setText(QStringLiteral("3"));
+            QTest::mouseClick(page.Button1, Qt::LeftButton);
+        });
+        QTest::mouseClick(t.Main->SpeedButton3, Qt::LeftButton);
+
+        EXPECT_EQ(dialogs, c.when == When::BeforeTheCommand ? 0 : 1);
+        EXPECT_EQ(t.Errors, QStringList{kChanged});
+        EXPECT_FALSE(fs::exists(output)) << "nothing written";
+        EXPECT_TRUE(TemporaryFilesIn(TempPath(folder)).empty());
+        EXPECT_TRUE(t.Main->isEnabled());
+        // Opened again as it is now (a file cut short, as far as it goes).
+        ASSERT_NE(t.Main->Analyst, nullptr);
+        EXPECT_EQ(LoadedIdentity(*t.Main->Analyst), FileIdentity(source));
+        if (c.change != Change::Truncated) {
+            EXPECT_EQ(t.Main->Analyst->PageCount(), c.change == Change::Renamed ? 3 : 300);
+        }
+        EXPECT_EQ(t.Main->Edit1->toolTip(), Q(source));
+    }
+}
+
+// Logging out or shutting down during a save (SIGTERM, SIGHUP) stops the
+// write, removes its hidden temporary file and ends the window; so does the
+// signal while the window waits for the user.
+TEST(DeletionCommand, StopsCleanlyAndClosesOnTerminationSignals) {
+    const std::string source = MakePdf("signals/source.pdf", 400);
+    const struct {
+        int signal;
+        bool duringSave;
+        const char* what;
+    } cases[] = {
+        {SIGTERM, true, "SIGTERM during a save"},
+        {SIGHUP, true, "SIGHUP during a save"},
+        {SIGTERM, false, "SIGTERM with the range dialog up"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TStopRequests stopRequests;
+        MainWindowUnderTest t;
+        t.Main->WatchStopRequests(stopRequests);
+        // The file system may lack nameless files: the hidden name is used.
+        t.Main->DeletionOptions.NamedTemporary = true;
+        t.Main->OpenDocument(Q(source));
+        t.Main->show();
+        QSignalSpy closed(t.Main.get(), &TfrmMain::Closed);
+        const std::string folder = TempPath("signals");
+        const std::string output = folder + "/out.pdf";
+        std::vector<std::string> temporaryDuringSave;
+        // Once the writer has made its file.
+        WhenTrue during(
+            [&] {
+                return c.duringSave && t.Prog->isVisible() && !TemporaryFilesIn(folder).empty();
+            },
+            [&] {
+                temporaryDuringSave = TemporaryFilesIn(folder);
+                ::raise(c.signal);
+            });
+        t.NextSaveName = Q(output);
+        auto driver = WhenModal::Each<TfrmPage>([&](TfrmPage& page, int) {
+            if (!c.duringSave) {
+                ::raise(c.signal);
+                return;  // cancelled by the signal
+            }
+            page.Edit1->setText(QStringLiteral("10"));
+            page.Edit2->setText(QStringLiteral("20"));
+            QTest::mouseClick(page.Button1, Qt::LeftButton);
+        });
+        QTest::mouseClick(t.Main->SpeedButton3, Qt::LeftButton);
+        ASSERT_TRUE(Eventually([&] { return closed.count() == 1; }));
+        EXPECT_EQ(driver->Count(), 1);
+        if (c.duringSave) {
+            EXPECT_TRUE(during.Fired());
+            EXPECT_EQ(temporaryDuringSave.size(), 1u) << "written under a hidden name";
+        }
+        EXPECT_FALSE(fs::exists(output));
+        EXPECT_TRUE(TemporaryFilesIn(folder).empty()) << "no temporary file left";
+        EXPECT_TRUE(t.Errors.isEmpty()) << t.Errors.join("; ").toStdString();
+    }
+}
+
+// After a save the status line says what was written, after a stop that
+// nothing was; the save dialog suggests a name beside the source; a file
+// of one page cannot lose it, and the status line says why.
+TEST(DeletionCommand, SaysWhatBecameOfTheRunInTheStatusLine) {
+    MainWindowUnderTest t;
+    const std::string source = MakePdf("status/報告書.pdf", 400);
+    t.Main->OpenDocument(Q(source));
+    EXPECT_TRUE(t.Main->StatusLine->isHidden());
+    QString suggested;
+    t.Main->SaveDialog->Chooser = [&](const TFileDialog& dialog) -> std::optional<QString> {
+        suggested = dialog.FileName;
+        return std::exchange(t.NextSaveName, {});
+    };
+    Delete(t, std::pair{QStringLiteral("3"), QStringLiteral("5")}, Q(TempPath("status/done.pdf")));
+    EXPECT_EQ(suggested, Q(TempPath("status/報告書_p3-5削除.pdf")));
+    EXPECT_FALSE(t.Main->StatusLine->isHidden());
+    EXPECT_EQ(t.Main->StatusLine->text(), QStringLiteral("保存しました: done.pdf（397ページ）"));
+
+    WhenTrue during([&] { return t.Prog->isVisible(); },
+                    [&] { QTest::mouseClick(t.Prog->Button1, Qt::LeftButton); });
+    Delete(t, std::pair{QStringLiteral("7"), QStringLiteral("7")},
+           Q(TempPath("status/stopped.pdf")));
+    EXPECT_EQ(suggested, Q(TempPath("status/報告書_p7削除.pdf")));
+    EXPECT_EQ(t.Main->StatusLine->text(),
+              QStringLiteral("中止しました。ファイルは書き込まれていません。"));
+    EXPECT_FALSE(fs::exists(TempPath("status/stopped.pdf")));
+    EXPECT_TRUE(t.Errors.isEmpty()) << t.Errors.join("; ").toStdString();
+
+    t.Main->OpenDocument(Q(MakePdf("status/one.pdf", 1)));
+    EXPECT_FALSE(t.Main->SpeedButton3->isEnabled());
+    EXPECT_TRUE(t.Main->Label1->isHidden());
+    EXPECT_EQ(t.Main->StatusLine->text(),
+              QStringLiteral("1ページしかないため、ページを削除できません。"));
+    t.Main->OpenDocument(Q(source));
+    EXPECT_TRUE(t.Main->StatusLine->isHidden()) << "it belongs to the file it was about";
 }

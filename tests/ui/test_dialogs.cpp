@@ -213,11 +213,44 @@ TEST(RangeDialog, FieldsTakeOnlyDigitsPointAndBackspace) {
     EXPECT_EQ(field->text(), "12");
     QTest::keyClick(field, Qt::Key_Q);
     EXPECT_EQ(field->text(), "12");
-    // Paste by Ctrl+V types a control character, which is filtered.
-    QGuiApplication::clipboard()->setText("77");
-    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(field->text(), "12");
     EXPECT_TRUE(d.t.Errors.isEmpty());
+}
+
+// The editing keys work as in every field; pasted text is held to the
+// characters that can be typed.
+TEST(RangeDialog, FieldsTakeTheEditingKeysAndRefusePastedLetters) {
+    RangeDialog d(12);
+    QLineEdit* field = d.page->Edit1;
+    field->setFocus();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    field->setText("34");
+
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(field->selectedText(), "34") << "Ctrl+A selects all";
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), "34") << "Ctrl+C copies";
+    QTest::keyClicks(field, "7");
+    EXPECT_EQ(field->text(), "7") << "typing replaces the selection";
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), "34") << "Ctrl+Z undoes";
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), "") << "Ctrl+X cuts";
+    EXPECT_EQ(clipboard->text(), "34");
+
+    const struct {
+        const char* pasted;
+        const char* result;
+    } pastes[] = {{"12", "12"}, {"1.5", "1.5"}, {"7a", ""}, {"３", ""}, {" 4", ""}, {"x", ""}};
+    for (const auto& p : pastes) {
+        SCOPED_TRACE(p.pasted);
+        field->clear();
+        clipboard->setText(QString::fromUtf8(p.pasted));
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(field->text(), QString::fromUtf8(p.result));
+    }
+    EXPECT_TRUE(d.t.Errors.isEmpty());
+    EXPECT_TRUE(d.page->isVisible()) << "no editing key closes the dialog";
 }
 
 TEST(RangeDialog, EnterActsWhenReleasedInAField) {
@@ -401,4 +434,35 @@ TEST(ProgressDialog, PumpsAndRedrawsAtMostAboutThirtyTimesASecond) {
         pumped = expectedPumps;
     }
     p.hide();
+}
+
+// The save dialog adds ".pdf" unless the name ends with it, whatever dots
+// the name holds; the open dialog takes names as they are.
+TEST(SaveDialog, AddsPdfUnlessTheNameEndsWithIt) {
+    const struct {
+        const char* chosen;
+        const char* saved;
+    } cases[] = {
+        {"/d/見積書_2024.12.13", "/d/見積書_2024.12.13.pdf"},
+        {"/d/report", "/d/report.pdf"},
+        {"/d/report.pdf", "/d/report.pdf"},
+        {"/d/REPORT.PDF", "/d/REPORT.PDF"},
+        {"/d/report.Pdf", "/d/report.Pdf"},
+        {"/d/notes.txt", "/d/notes.txt.pdf"},
+        {"/d.pdf/report", "/d.pdf/report.pdf"},
+        {"/d/report.pdf.bak", "/d/report.pdf.bak.pdf"},
+    };
+    TFileDialog save(TFileDialog::TKind::Save);
+    save.DefaultExt = QStringLiteral("pdf");
+    TFileDialog open(TFileDialog::TKind::Open);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        const QString chosen = QString::fromUtf8(c.chosen);
+        save.Chooser = [&](const TFileDialog&) { return std::optional<QString>(chosen); };
+        ASSERT_TRUE(save.Execute(nullptr));
+        EXPECT_EQ(save.FileName, QString::fromUtf8(c.saved));
+        open.Chooser = save.Chooser;
+        ASSERT_TRUE(open.Execute(nullptr));
+        EXPECT_EQ(open.FileName, chosen);
+    }
 }

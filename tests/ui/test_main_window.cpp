@@ -398,7 +398,7 @@ TEST(MainWindow, CtrlOOpensAndCtrlDDeletesWhileTheirButtonsAreEnabled) {
     }
 }
 
-TEST(MainWindow, ThePathFieldShowsTheBeginningOfALongPath) {
+TEST(MainWindow, ALongPathShowsTheFilesNameAndShortensTheFolderInItsMiddle) {
     MainWindowUnderTest t;
     TfrmMain& w = *t.Main;
     w.show();
@@ -407,14 +407,18 @@ TEST(MainWindow, ThePathFieldShowsTheBeginningOfALongPath) {
     const std::string pdf = MakePdf(deep, 2);
     ASSERT_GT(w.Edit1->fontMetrics().horizontalAdvance(Q(pdf)), w.Edit1->width() * 2);
     w.OpenDocument(Q(pdf));
-    ASSERT_EQ(w.Edit1->text(), Q(pdf));
+    const QString shown = w.Edit1->text();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("/end-of-the-path.pdf"))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(Q(pdf.substr(0, 8)))) << "the folder's start stays";
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << "the folder's middle gives way";
+    EXPECT_LE(w.Edit1->fontMetrics().horizontalAdvance(shown), w.Edit1->width());
+    EXPECT_EQ(w.Edit1->toolTip(), Q(pdf)) << "the whole path on hover";
     EXPECT_EQ(w.Edit1->cursorPosition(), 0);
-    // The same pixels as the field holding only the path's first characters,
-    // too many to fit, with nothing scrolled.
-    const QImage shown = w.Edit1->grab().toImage();
-    w.Edit1->setText(Q(pdf.substr(0, 100)));
-    w.Edit1->setCursorPosition(0);
-    EXPECT_EQ(shown, w.Edit1->grab().toImage());
+
+    // A short path is shown whole.
+    const std::string near = MakePdf("short.pdf", 2);
+    w.OpenDocument(Q(near));
+    EXPECT_EQ(w.Edit1->text(), Q(near));
 }
 
 TEST(MainWindow, OpensTheFileGivenAtStartAsIfItHadBeenDropped) {
@@ -476,12 +480,29 @@ TEST(MainWindow, KeepsTheSourceOpenForReadingOnly) {
     EXPECT_TRUE(CanOpenForExclusiveWrite(pdf)) << "released when another file opens";
 }
 
-TEST(Settings, ChoosesTheFileBesideTheExecutableWhenItCan) {
-    EXPECT_EQ(SettingsFileFor("/opt/tools/pdf-excisor", true, "/home/u/.config"),
-              "/opt/tools/pdf-excisor.ini");
-    EXPECT_EQ(SettingsFileFor("/usr/bin/pdf-excisor", false, "/home/u/.config"),
-              "/home/u/.config/pdf-excisor.ini");
-    EXPECT_EQ(SettingsFileFor("/opt/x/tool.bin", true, ""), "/opt/x/tool.ini");
+TEST(Settings, LiveInTheUsersConfigurationFolderWhereverTheProgramIs) {
+    EXPECT_EQ(SettingsFileFor("/opt/tools/pdf-excisor", "/home/u/.config"),
+              "/home/u/.config/pdf-excisor/pdf-excisor.ini");
+    EXPECT_EQ(SettingsFileFor("/usr/bin/pdf-excisor", "/home/u/.config"),
+              "/home/u/.config/pdf-excisor/pdf-excisor.ini");
+    EXPECT_EQ(SettingsFileFor("/opt/x/tool.bin", "/cfg"), "/cfg/pdf-excisor/tool.ini");
+    // Run as root from a writable folder, with XDG_CONFIG_HOME set.
+    const QString config = QString::fromStdString(TempPath("xdg-config"));
+    const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
+    const auto restore = qScopeGuard([&] {
+        if (before.isNull()) {
+            qunsetenv("XDG_CONFIG_HOME");
+        } else {
+            qputenv("XDG_CONFIG_HOME", before);
+        }
+    });
+    const QString file = DefaultSettingsFile();
+    EXPECT_TRUE(file.startsWith(config + QStringLiteral("/pdf-excisor/"))) << file.toStdString();
+    WriteWindowPosition(file, QStringLiteral("frmMain"), {120, 130});
+    EXPECT_EQ(ReadWindowPosition(file, QStringLiteral("frmMain")), QPoint(120, 130));
+    EXPECT_FALSE(QFileInfo::exists(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                                   QFileInfo(file).fileName()));
 }
 
 TEST(Settings, TheWindowReturnsWhereItWasClosed) {

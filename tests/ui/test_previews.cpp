@@ -1,7 +1,8 @@
-// The range dialog's page previews: pages drawn by Qt PDF for the range in
-// the fields and its kept neighbours, empty frames for what is no range,
-// dashes where Qt PDF cannot draw, and fields that keep taking input while a
-// page is being drawn.
+// The range dialog's page previews: pages drawn by Qt PDF in a child process
+// for the range in the fields and its kept neighbours, empty frames for what
+// is no range, frames that say so where a page cannot be drawn, fields that
+// keep taking input while a page is being drawn, and renders that never end
+// killed instead of waited for.
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,11 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
-#include <QThread>
-#include <chrono>
-#include <condition_variable>
+#include <algorithm>
 #include <filesystem>
-#include <map>
-#include <mutex>
-#include <set>
+#include <fstream>
 
+#include "FakePreviewServer.h"
 #include "GuiTestSupport.h"
 #include "PdfFixture.h"
 #include "ui/PagePreviews.h"
@@ -88,9 +86,8 @@ int PageInPicture(const QImage& picture) {
 
 // A main window with a file open and its range dialog up.
 struct Dialog {
-    explicit Dialog(const std::string& pdf,
-                    std::function<std::unique_ptr<TPageRenderer>()> renderer = {}) {
-        if (renderer) t.Main->PreviewRenderer = std::move(renderer);
+    explicit Dialog(const std::string& pdf, std::optional<TPreviewProgram> program = {}) {
+        if (program) t.Main->PreviewProgram = std::move(*program);
         t.Main->OpenDocument(Q(pdf));
         page = std::make_unique<TfrmPage>(*t.Main);
         page->show();
@@ -124,72 +121,44 @@ struct Dialog {
     }
 };
 
-// Lets a renderer's calls finish only as the test allows, and notes what it
-// was asked to draw and on which thread.
+// Lets the fake child's load and pages finish only as the test allows, and
+// reads what it was asked to do.
 struct RenderGate {
-    std::mutex lock;
-    std::condition_variable changed;
-    int passes = 0;  // calls that may still finish; -1: all
-    bool loading = false;
-    std::vector<int> drawn;
-    bool onUserInterfaceThread = false;
-    std::set<int> failing;  // pages it cannot draw
+    RenderGate() {
+        static int made = 0;
+        folder = TempPath("gates/" + std::to_string(++made));
+        fs::create_directories(folder);
+        log = folder + "/log";
+    }
+    std::string folder;
+    std::string log;
 
-    void Allow(int calls) {
-        {
-            const std::lock_guard hold(lock);
-            passes = calls < 0 ? -1 : passes + calls;
-        }
-        changed.notify_all();
+    QStringList Behaviour() const { return {Q("gate=" + folder), Q("log=" + log)}; }
+    void AllowLoad() const { std::ofstream(folder + "/load"); }
+    void Allow(std::initializer_list<int> pages) const {
+        for (const int page : pages) std::ofstream(folder + "/page-" + std::to_string(page));
     }
-    void Pass(std::unique_lock<std::mutex>& hold) {
-        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
-            onUserInterfaceThread = true;
-        }
-        // Not forever: a dialog that waited here would hang the test
-        // instead of failing it.
-        changed.wait_for(hold, std::chrono::seconds(20), [this] { return passes != 0; });
-        if (passes > 0) --passes;
+    // What the children were asked: "load" as 0, pages by their numbers.
+    std::vector<int> Asked() const {
+        std::vector<int> asked;
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);)
+            asked.push_back(line == "load" ? 0 : std::stoi(line));
+        return asked;
     }
-    bool Loading() {
-        const std::lock_guard hold(lock);
-        return loading;
-    }
-    std::vector<int> Drawn() {
-        const std::lock_guard hold(lock);
-        return drawn;
+    std::vector<int> Drawn() const {
+        std::vector<int> pages = Asked();
+        pages.erase(std::remove(pages.begin(), pages.end(), 0), pages.end());
+        return pages;
     }
 };
-
-// Draws each page in a colour of its own, as the gate allows.
-class GatedRenderer : public TPageRenderer {
-  public:
-    explicit GatedRenderer(std::shared_ptr<RenderGate> gate) : gate_(std::move(gate)) {}
-    bool Load(const QString&) override {
-        std::unique_lock hold(gate_->lock);
-        gate_->loading = true;
-        gate_->Pass(hold);
-        return true;
-    }
-    QImage Render(int page, QSize box) override {
-        std::unique_lock hold(gate_->lock);
-        gate_->drawn.push_back(page);
-        gate_->Pass(hold);
-        if (gate_->failing.count(page) != 0) return {};
-        QImage image(box, QImage::Format_RGB32);
-        image.fill(QColor::fromHsv(page * 47 % 360, 255, 200));
-        return image;
-    }
-
-  private:
-    std::shared_ptr<RenderGate> gate_;
-};
-
-std::function<std::unique_ptr<TPageRenderer>()> Gated(const std::shared_ptr<RenderGate>& gate) {
-    return [gate] { return std::make_unique<GatedRenderer>(gate); };
-}
 
 constexpr int kWaitMs = 20000;
+
+// True once no process of that id is left, reaped included.
+bool ProcessGone(qint64 pid) {
+    return pid <= 0 || !fs::exists("/proc/" + std::to_string(pid));
+}
 
 }  // namespace
 
@@ -253,91 +222,205 @@ TEST(PagePreviews, AreEmptyFramesForWhatIsNoRangeAndMessagesWaitForOk) {
         for (const TPreviewFrame* frame : d.Frames()) {
             EXPECT_TRUE(frame->isVisibleTo(d.page.get())) << "the frames stay";
             EXPECT_EQ(frame->State(), TState::Empty);
+            EXPECT_EQ(frame->Explanation(), QStringLiteral("範囲が正しくありません"));
         }
         EXPECT_FALSE(d.page->PreviewGap->isVisibleTo(d.page.get()));
         EXPECT_TRUE(d.t.Errors.isEmpty()) << "messages come only on OK";
     }
 }
 
-TEST(PagePreviews, ShowDashesWhereQtPdfCannotDrawAndTheDialogWorksAsBefore) {
-    // The analyst keeps the file it loaded; Qt PDF, opening it afresh by
-    // name, finds nothing.
-    const std::string pdf = MakeBarPdf("previews/gone.pdf", 6);
-    MainWindowUnderTest t;
-    t.Main->OpenDocument(Q(pdf));
-    ASSERT_NE(t.Main->Analyst, nullptr);
-    fs::remove(pdf);
-    TfrmPage p(*t.Main);
-    p.show();
+TEST(PagePreviews, SayWhereQtPdfCannotDrawAndTheDialogWorksAsBefore) {
+    // A file the analyst reads and the renderer cannot load.
+    Dialog none(MakeBarPdf("previews/unloadable.pdf", 6), FakePreviews({"fail-load"}));
+    TfrmPage& p = *none.page;
     p.Edit1->setText("2");
     p.Edit2->setText("3");
     auto unavailable = [&] {
-        for (TPreviewFrame* f : {p.PreviewBefore, p.PreviewFirst, p.PreviewLast, p.PreviewAfter}) {
+        for (TPreviewFrame* f : none.Frames()) {
             if (f->State() != TState::Unavailable) return false;
         }
         return true;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(unavailable(), kWaitMs);
+    ASSERT_TRUE(Eventually([&] { return unavailable(); }));
     EXPECT_EQ(p.PreviewFirst->Page(), 2) << "numbered still";
     EXPECT_EQ(p.PreviewAfter->Page(), 4);
+    EXPECT_EQ(p.PreviewFirst->Explanation(), QStringLiteral("表示できません"));
     QTest::mouseClick(p.Button1, Qt::LeftButton);
     EXPECT_FALSE(p.isVisible());
-    EXPECT_EQ(t.Main->RangeAccepted, 1);
-    EXPECT_EQ(t.Main->RangeFirst, 2);
-    EXPECT_EQ(t.Main->RangeLast, 3);
+    EXPECT_EQ(none.t.Main->RangeAccepted, 1);
+    EXPECT_EQ(none.t.Main->RangeFirst, 2);
+    EXPECT_EQ(none.t.Main->RangeLast, 3);
 
-    // A single page Qt PDF cannot draw gets its dash among drawn ones.
-    auto gate = std::make_shared<RenderGate>();
-    gate->failing = {5};
-    gate->Allow(-1);
-    Dialog d(MakeBarPdf("previews/one-bad.pdf", 9), Gated(gate));
+    // A single page the renderer cannot draw gets its frame among drawn ones.
+    Dialog d(MakeBarPdf("previews/one-bad.pdf", 9), FakePreviews({"fail-page=5"}));
     d.Type("5", "6");
-    QTRY_VERIFY_WITH_TIMEOUT(d.Pages() == (std::vector<int>{4, 5, 6, 7}) && d.Settled(), kWaitMs);
+    ASSERT_TRUE(Eventually([&] {
+        return d.Pages() == (std::vector<int>{4, 5, 6, 7}) && d.Settled();
+    }));
     EXPECT_EQ(d.page->PreviewFirst->State(), TState::Unavailable);
+    for (TPreviewFrame* f : {d.page->PreviewBefore, d.page->PreviewLast, d.page->PreviewAfter}) {
+        EXPECT_EQ(f->State(), TState::Shown) << f->Page();
+        EXPECT_EQ(f->Image().pixel(2, 2), FakePageColour(f->Page()).rgb()) << f->Page();
+    }
+}
+
+TEST(PagePreviews, TheDialogTakesInputWhilePagesAreLoadedAndDrawn) {
+    RenderGate gate;
+    Dialog d(MakeBarPdf("previews/slow.pdf", 30), FakePreviews(gate.Behaviour()));
+    TfrmPage& p = *d.page;
+    // Up, with its fields, while the document is still loading.
+    EXPECT_TRUE(p.isVisible());
+    ASSERT_TRUE(Eventually([&] { return gate.Asked() == std::vector<int>{0}; }));
+    d.Type("10", "12");
+    EXPECT_EQ(p.Edit1->text(), "10");
+    ASSERT_TRUE(Eventually([&] { return d.Pages() == (std::vector<int>{9, 10, 12, 13}); }));
+    for (const TPreviewFrame* f : d.Frames()) {
+        EXPECT_EQ(f->Explanation(), QStringLiteral("描画中…")) << "never a blank page";
+    }
+
+    // Loaded; the first picture is being drawn and holds the child.
+    gate.AllowLoad();
+    ASSERT_TRUE(Eventually([&] { return gate.Drawn() == std::vector<int>{10}; }));
+    d.Type("20", "21");
+    EXPECT_EQ(p.Edit1->text(), "20");
+    EXPECT_EQ(p.Edit2->text(), "21");
+    ASSERT_TRUE(Eventually([&] { return d.Pages() == (std::vector<int>{19, 20, 21, 22}); }));
+    EXPECT_FALSE(d.Settled()) << "still waiting for the pictures";
+    EXPECT_TRUE(d.t.Errors.isEmpty());
+
+    // Page 10 is no longer wanted: its child goes, and a new one draws the
+    // pages on show, the range's own first.
+    gate.Allow({19, 20, 21, 22});
+    ASSERT_TRUE(Eventually([&] { return d.Settled(); }));
+    for (const TPreviewFrame* f : d.Frames()) {
+        EXPECT_EQ(f->State(), TState::Shown);
+        EXPECT_EQ(f->Image().pixel(2, 2), FakePageColour(f->Page()).rgb()) << f->Page();
+    }
+    const std::vector<int> drawn = gate.Drawn();
+    EXPECT_EQ(drawn, (std::vector<int>{10, 20, 21, 19, 22}));
+    EXPECT_EQ(gate.Asked(), (std::vector<int>{0, 10, 0, 20, 21, 19, 22})) << "loaded anew";
+
+    // Back and forth: what was drawn comes from the cache.
+    d.Type("21", "21");
+    ASSERT_TRUE(Eventually([&] {
+        return d.Pages() == (std::vector<int>{20, 21, 0, 22}) && d.Settled();
+    }));
+    d.Type("20", "21");
+    ASSERT_TRUE(Eventually([&] {
+        return d.Pages() == (std::vector<int>{19, 20, 21, 22}) && d.Settled();
+    }));
+    EXPECT_EQ(gate.Drawn(), drawn) << "nothing drawn twice";
+}
+
+// A renderer that never finishes (a load, or one page) never holds the
+// window: opening another file, closing the dialog and closing the window
+// return at once, and the child is killed, not left running.
+TEST(PagePreviews, ARenderThatNeverEndsNeverHoldsTheWindow) {
+    const std::string pdf = MakeBarPdf("previews/hangs.pdf", 8);
+    const std::string other = MakeBarPdf("previews/other.pdf", 3);
+    const struct {
+        const char* what;
+        const char* behaviour;
+        std::function<void(Dialog&)> leave;
+    } cases[] = {
+        {"load, then another file", "hang-load",
+         [&](Dialog& d) {
+             d.page->Button2Click();
+             d.t.Main->OpenDocument(Q(other));
+             EXPECT_EQ(d.t.Main->Edit1->toolTip(), Q(other));
+         }},
+        {"page, then another file", "hang-page=1",
+         [&](Dialog& d) {
+             d.page->Button2Click();
+             d.t.Main->OpenDocument(Q(other));
+         }},
+        {"load, then the window closes", "hang-load",
+         [](Dialog& d) {
+             d.page->Button2Click();
+             EXPECT_TRUE(d.t.Main->close());
+         }},
+        {"page, then the window closes", "hang-page=2",
+         [](Dialog& d) {
+             d.page->Button2Click();
+             EXPECT_TRUE(d.t.Main->close());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RenderGate log;
+        Dialog d(pdf, FakePreviews({Q(c.behaviour), Q("log=" + log.log)}));
+        // The fields' 1 and 1: pages 1 and 2 are wanted.
+        const std::vector<int> stuck =
+            std::string(c.behaviour) == "hang-load" ? std::vector<int>{0} : std::vector<int>{0, 1};
+        const auto hanging = [&] {
+            const std::vector<int> asked = log.Asked();
+            return asked == stuck || asked == std::vector<int>{0, 1, 2};
+        };
+        ASSERT_TRUE(Eventually([&] { return hanging(); }));
+        TPagePreviews* previews = d.t.Main->Previews();
+        ASSERT_NE(previews, nullptr);
+        const qint64 child = previews->ProcessId();
+        ASSERT_GT(child, 0);
+        c.leave(d);
+        ASSERT_TRUE(Eventually([&] { return ProcessGone(child); }));
+    }
+}
+
+// A page that takes too long is given up: its frame says it cannot be
+// drawn, the others are drawn by a new child.
+TEST(PagePreviews, APageThatTakesTooLongSaysItCannotBeDrawn) {
+    TPreviewProgram program = FakePreviews({"hang-page=5"});
+    program.PageTimeoutMs = 300;
+    Dialog d(MakeBarPdf("previews/slow-page.pdf", 9), program);
+    d.Type("5", "6");
+    ASSERT_TRUE(Eventually([&] {
+        return d.Pages() == (std::vector<int>{4, 5, 6, 7}) && d.Settled();
+    }));
+    EXPECT_EQ(d.page->PreviewFirst->State(), TState::Unavailable);
+    EXPECT_EQ(d.page->PreviewFirst->Explanation(), QStringLiteral("表示できません"));
     for (TPreviewFrame* f : {d.page->PreviewBefore, d.page->PreviewLast, d.page->PreviewAfter}) {
         EXPECT_EQ(f->State(), TState::Shown) << f->Page();
     }
 }
 
-TEST(PagePreviews, TheDialogTakesInputWhilePagesAreLoadedAndDrawn) {
-    auto gate = std::make_shared<RenderGate>();
-    Dialog d(MakeBarPdf("previews/slow.pdf", 30), Gated(gate));
-    TfrmPage& p = *d.page;
-    // Up, with its fields, while the document is still loading.
-    EXPECT_TRUE(p.isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(gate->Loading(), kWaitMs);
-    d.Type("10", "12");
-    EXPECT_EQ(p.Edit1->text(), "10");
-    QTRY_VERIFY_WITH_TIMEOUT(d.Pages() == (std::vector<int>{9, 10, 12, 13}), kWaitMs);
-
-    // Loaded; the first picture is being drawn and holds the worker.
-    gate->Allow(1);
-    QTRY_VERIFY_WITH_TIMEOUT(gate->Drawn() == std::vector<int>{10}, kWaitMs);
-    d.Type("20", "21");
-    EXPECT_EQ(p.Edit1->text(), "20");
-    EXPECT_EQ(p.Edit2->text(), "21");
-    QTRY_VERIFY_WITH_TIMEOUT(d.Pages() == (std::vector<int>{19, 20, 21, 22}), kWaitMs);
-    EXPECT_FALSE(d.Settled()) << "still waiting for the pictures";
-    EXPECT_TRUE(d.t.Errors.isEmpty());
-
-    gate->Allow(-1);
-    QTRY_VERIFY_WITH_TIMEOUT(d.Settled(), kWaitMs);
-    for (const TPreviewFrame* f : d.Frames()) EXPECT_EQ(f->State(), TState::Shown);
-    const std::vector<int> drawn = gate->Drawn();
+// The corpus's file that Qt PDF never finishes loading, read by the real
+// child: a load that is waited for is given up after its time, one that
+// nobody waits for any more is ended at once, and the window closes.
+TEST(PagePreviews, TheFileQtPdfNeverLoadsIsGivenUp) {
+    const std::string corpus = CorpusDir() + "/pdf/qpdf-108-level-page-tree.pdf";
+    if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus";
+    const std::string pdf = TempPath("previews/never-loads.pdf");
+    fs::create_directories(fs::path(pdf).parent_path());
+    fs::copy_file(corpus, pdf, fs::copy_options::overwrite_existing);
+    TPreviewProgram program = DefaultPreviewProgram();
+    program.LoadTimeoutMs = 1000;
     {
-        const std::lock_guard hold(gate->lock);
-        EXPECT_FALSE(gate->onUserInterfaceThread) << "loaded and drawn on the worker only";
+        TPagePreviews previews(Q(pdf), program, std::nullopt);
+        previews.Request({{1, QSize(106, 138)}});
+        const qint64 child = previews.ProcessId();
+        ASSERT_GT(child, 0);
+        ASSERT_TRUE(Eventually([&] { return previews.Unavailable(); }));
+        EXPECT_TRUE(Eventually([&] { return ProcessGone(child); }));
+        EXPECT_EQ(previews.Find({1, QSize(106, 138)}), std::nullopt);
     }
-    // Only pages that were on show, each once: the held picture of the
-    // earlier range, then those of this one, the range's own first.
-    EXPECT_EQ(drawn, (std::vector<int>{10, 20, 21, 19, 22}));
-
-    // Back and forth: what was drawn comes from the cache.
-    d.Type("21", "21");
-    QTRY_VERIFY_WITH_TIMEOUT(d.Pages() == (std::vector<int>{20, 21, 0, 22}) && d.Settled(),
-                             kWaitMs);
-    d.Type("20", "21");
-    QTRY_VERIFY_WITH_TIMEOUT(d.Pages() == (std::vector<int>{19, 20, 21, 22}) && d.Settled(),
-                             kWaitMs);
-    EXPECT_EQ(gate->Drawn(), drawn) << "nothing drawn twice";
+    {
+        TPagePreviews previews(Q(pdf), program, std::nullopt);
+        previews.Request({{1, QSize(106, 138)}});
+        const qint64 child = previews.ProcessId();
+        previews.Request({});
+        EXPECT_EQ(previews.ProcessId(), 0);
+        EXPECT_TRUE(Eventually([&] { return ProcessGone(child); }));
+        EXPECT_FALSE(previews.Unavailable()) << "asked for again, it is tried again";
+    }
+    // In the window: its only page cannot go, and closing leaves no child.
+    Dialog d(pdf, program);
+    ASSERT_NE(d.t.Main->Analyst, nullptr);
+    EXPECT_FALSE(d.t.Main->SpeedButton3->isEnabled());
+    TPagePreviews* previews = d.t.Main->Previews();
+    ASSERT_NE(previews, nullptr);
+    previews->Request({{1, QSize(106, 138)}});
+    const qint64 child = previews->ProcessId();
+    d.page->Button2Click();
+    EXPECT_TRUE(d.t.Main->close());
+    EXPECT_TRUE(Eventually([&] { return ProcessGone(child); }));
 }

@@ -16,6 +16,7 @@
 #include <QTreeView>
 #include <filesystem>
 
+#include "FakePreviewServer.h"
 #include "GuiTestSupport.h"
 #include "PdfFixture.h"
 #include "ui/PreviewFrame.h"
@@ -78,6 +79,22 @@ TEST(Screenshots, OfTheThreeWindows) {
     Save(*t.Main, QStringLiteral("main-encrypted"));
     t.Main->OpenDocument(QString::fromStdString(MakePdf("shot.pdf", 1234)));
 
+    // The status line after a save, and for a file of one page.
+    {
+        t.NextSaveName = QString::fromStdString(TempPath("見積書_2024.12.13"));
+        auto driver = WhenModal::Of<TfrmPage>([](TfrmPage& page) {
+            page.Edit1->setText(QStringLiteral("3"));
+            page.Edit2->setText(QStringLiteral("5"));
+            page.Button1Click();
+        });
+        t.Main->SpeedButton3Click();
+        EXPECT_TRUE(driver->Fired());
+        Save(*t.Main, QStringLiteral("main-saved"));
+        t.Main->OpenDocument(QString::fromStdString(MakePdf("shot-one.pdf", 1)));
+        Save(*t.Main, QStringLiteral("main-one-page"));
+        t.Main->OpenDocument(QString::fromStdString(MakePdf("shot.pdf", 1234)));
+    }
+
     {
         TfrmPage page(*t.Main);
         page.show();
@@ -125,17 +142,25 @@ TEST(Screenshots, OfTheRangeDialogOnARealDocument) {
     QTRY_VERIFY_WITH_TIMEOUT(list->model()->rowCount(list->rootIndex()) > 0, 20000);
     Save(open, QStringLiteral("open-dialog"));
     open.hide();
-    // A path longer than the field: its beginning shows.
+    // A path longer than the field: the name whole, the folder shortened.
     t.Main->OpenDocument(QString::fromStdString(
         MakePdf("shots/Documents/2026/Conference proceedings/Session 4 - Page "
                 "description languages/Final versions/camera-ready paper.pdf",
                 12)));
     Save(*t.Main, QStringLiteral("main-long-path"));
-    // Qt PDF finds the file gone; the analyst still holds it.
-    t.Main->OpenDocument(QString::fromStdString(MakePdf("shots/vanishing.pdf", 9)));
-    std::filesystem::remove(TempPath("shots/vanishing.pdf"));
+    // A page that cannot be drawn, and pages still being drawn behind one
+    // that never ends.
+    t.Main->PreviewProgram =
+        FakePreviews({QStringLiteral("fail-page=3"), QStringLiteral("hang-page=4")});
+    t.Main->OpenDocument(QString::fromStdString(MakePdf("shots/frames.pdf", 9)));
     TfrmPage page(*t.Main);
     page.show();
-    ShootRange(page, "3", "4", QStringLiteral("page-not-drawable"));
+    page.Edit1->setText(QStringLiteral("3"));
+    page.Edit2->setText(QStringLiteral("4"));
+    ASSERT_TRUE(Eventually([&] {
+        return page.PreviewFirst->State() == TPreviewFrame::TState::Unavailable &&
+               page.PreviewLast->State() == TPreviewFrame::TState::Waiting;
+    }));
+    Save(page, QStringLiteral("page-frame-texts"));
     page.Button2Click();
 }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 
 #include "BadSectorStream.h"
 #include "WriterTestSupport.h"
@@ -95,6 +97,71 @@ TEST(RunDeletion, EndsWithTheReadFailureAndNoOutput) {
         }
         EXPECT_EQ(message, c.fails ? ReadFailureMessage() : "") << label;
         EXPECT_EQ(std::filesystem::exists(output), !c.fails) << label;
+    }
+}
+
+// An editor saving the source while it is open here: by renaming a new file
+// over it, by rewriting it in place at the same length, or by cutting it
+// short. Found before the run writes or while it writes, the change ends the
+// run with the message to reopen the file and leaves no output, never a file
+// made of the old version, the new one or both.
+TEST(RunDeletion, RefusesASourceChangedSinceItWasLoaded) {
+    namespace fs = std::filesystem;
+    enum class Change { Renamed, RewrittenSameLength, Truncated };
+    const std::string original = FivePages().Build();
+    const auto change = [&](const std::string& path, Change kind) {
+        if (kind == Change::Renamed) {
+            // The very same bytes under a new inode: still another file.
+            std::ofstream(path + ".new", std::ios::binary) << original;
+            fs::rename(path + ".new", path);
+        } else if (kind == Change::RewrittenSameLength) {
+            std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(static_cast<std::streamoff>(original.find("Page 3")));
+            file << "Gone 3";
+        } else {
+            fs::resize_file(path, original.size() / 2);
+        }
+    };
+    const struct {
+        Change kind;
+        bool whileWriting;
+        const char* label;
+    } cases[] = {
+        {Change::Renamed, false, "renamed before"},
+        {Change::RewrittenSameLength, false, "rewritten before"},
+        {Change::Truncated, false, "truncated before"},
+        {Change::Renamed, true, "renamed while writing"},
+        {Change::RewrittenSameLength, true, "rewritten while writing"},
+        {Change::Truncated, true, "truncated while writing"},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string source = TempPath("changed-" + std::to_string(run) + ".pdf");
+        const std::string output = TempPath("changed-" + std::to_string(run++) + "-out.pdf");
+        FivePages().WriteTo(source);
+        // Written long ago, as sources are: a rewrite a moment after the
+        // load must not share its modification time.
+        fs::last_write_time(source, fs::file_time_type::clock::now() - std::chrono::hours(1));
+        TPDFAnalyst analyst;
+        analyst.LoadFromFile(source);
+        ASSERT_TRUE(SourceUnchanged(analyst));
+        if (!c.whileWriting) change(source, c.kind);
+        bool changed = false;
+        const TPDFProgressProc progress = [&](std::int32_t, std::int32_t, std::int32_t, bool) {
+            if (c.whileWriting && !changed) change(source, c.kind);
+            changed = true;
+        };
+        std::string message;
+        try {
+            RunDeletion(analyst, output, 2, 2, nullptr, progress);
+        } catch (const ESourceChanged& error) {
+            message = error.what();
+        }
+        EXPECT_EQ(message, kSourceChangedMessage);
+        EXPECT_FALSE(SourceUnchanged(analyst));
+        EXPECT_FALSE(fs::exists(output));
+        EXPECT_TRUE(TemporaryFiles(fs::path(output).parent_path().string()).empty());
     }
 }
 
