@@ -21,9 +21,9 @@
 #include <QWindow>
 
 #include "analysis/PDFAnalyst.h"
-#include "text/Messages.h"
 #include "platform/Console.h"
 #include "platform/Files.h"
+#include "text/Messages.h"
 #include "ui/PagePreviews.h"
 #include "ui/Pictures.h"
 #include "ui/Settings.h"
@@ -35,13 +35,6 @@
 namespace {
 
 constexpr int kDefaultPosition = 50;
-
-// A file, not a folder or a device: only a file can be a PDF document, and
-// reading a FIFO would block the window.
-bool IsRegularFile(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
-}
 
 // A text in the user's language (Japanese under a Japanese locale).
 QString Text(const TMessage& message) {
@@ -242,7 +235,7 @@ void TfrmMain::CloseDocument() {
     setWindowTitle(QString::fromUtf8(MainTitle));
     Label1->hide();
     StatusLine->hide();
-    Panel1->setText(QString::fromUtf8(kPageCountEmpty));
+    Panel1->setText(Text(msg::PageCountEmpty));
     FitLabel(*Panel1);
     SpeedButton3->setEnabled(false);
 }

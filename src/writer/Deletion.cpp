@@ -96,9 +96,8 @@ void RunDeletion(TPDFAnalyst& analyst, const std::string& outputFileName,
                  const TPDFProgressProc& progress, const TDeletionOptions& options) {
     TPDFExcisor writer;
     PrepareWriter(analyst, writer, options);
-    WriteUnchanged(analyst, [&] {
-        writer.Execute(analyst, outputFileName, keptPages, stopFlag, progress);
-    });
+    WriteUnchanged(analyst,
+                   [&] { writer.Execute(analyst, outputFileName, keptPages, stopFlag, progress); });
 }
 
 // Into a stream the caller owns (standard output, a device): what was
