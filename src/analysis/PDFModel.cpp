@@ -122,8 +122,7 @@ std::string DecodeName(std::string_view raw) {
 }
 
 // An escape makes the written name longer than the name it reads as.
-bool NameEquals(std::string_view raw, std::string_view decoded) {
-    if (raw.size() <= decoded.size()) return raw == decoded;
+bool NameEqualsEscaped(std::string_view raw, std::string_view decoded) {
     return raw.find('#') != std::string_view::npos && DecodeName(raw) == decoded;
 }
 

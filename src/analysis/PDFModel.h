@@ -65,7 +65,13 @@ struct TPdfValue {
 
 // A name as read ("/A#20B" gives "/A B").
 std::string DecodeName(std::string_view raw);
-bool NameEquals(std::string_view raw, std::string_view decoded);
+// True when the name written `raw` reads `decoded`. Inline: it runs for
+// every key a lookup passes.
+bool NameEqualsEscaped(std::string_view raw, std::string_view decoded);
+inline bool NameEquals(std::string_view raw, std::string_view decoded) {
+    if (raw.size() <= decoded.size()) return raw == decoded;
+    return NameEqualsEscaped(raw, decoded);
+}
 // The bytes a string value holds, from its text as written ("(a\)b)" or
 // "<6162>").
 std::string DecodeStringBytes(std::string_view raw);
