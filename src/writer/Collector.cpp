@@ -23,7 +23,8 @@ TCollector::TCollector(TPDFAnalyst& analyst, const TNumberMap<TRole>& roles,
       Source_(*analyst.Stream()),
       Roles_(roles),
       Edited_(edited),
-      Known_(analyst.DenseObjectCount(), 0) {}
+      Known_(analyst.DenseObjectCount(), 0),
+      PlanIndex_(analyst.DenseObjectCount(), -1) {}
 
 void TCollector::StartWith(const std::vector<std::int32_t>& keptPages) {
     Objects_ = keptPages;
@@ -31,9 +32,15 @@ void TCollector::StartWith(const std::vector<std::int32_t>& keptPages) {
     for (const std::int32_t page : keptPages) Known_[page] = 1;
 }
 
-const TCopyPlan* TCollector::CopyPlanOf(std::int32_t n) const {
-    const auto plan = CopyPlans_.find(n);
-    return plan == CopyPlans_.end() ? nullptr : &plan->second;
+std::optional<TCopyPlan> TCollector::CopyPlanOf(std::int32_t n) const {
+    const std::int32_t index = Analyst_.IsValidNumber(n) ? PlanIndex_.Get(n) : -1;
+    if (index < 0) return std::nullopt;
+    const TStoredPlan& stored = Plans_[static_cast<std::size_t>(index)];
+    TCopyPlan plan{stored.From,       stored.To, stored.Closed, stored.HasStream, stored.DataStart,
+                   stored.DataLength, {}};
+    plan.Splices =
+        std::span<const TSplice>(Splices_).subspan(stored.FirstSplice, stored.SpliceCount);
+    return plan;
 }
 
 void TCollector::AppendReferences(const TPdfValue& value, std::vector<std::int32_t>& out) const {
@@ -92,16 +99,13 @@ void TCollector::CollectObject(std::int32_t n, std::vector<std::int32_t>& found)
     }
     const TParsedObject& object = cached ? *cached : *parsed;
     if (!object.Found) return;
-    std::optional<TCopyPlan> plan = PlanCopy(object, at);
-    if (!plan) return;
-    AppendReferences(object.Value, found);
-    CopyPlans_.emplace(n, std::move(*plan));
+    if (PlanCopy(n, object, at)) AppendReferences(object.Value, found);
 }
 
 // What the copy of an unchanged object changes in its text: its references,
 // its comments, and a stream's /Length where it does not say where the data
 // ends (a damaged file) or is missing.
-std::optional<TCopyPlan> TCollector::PlanCopy(const TParsedObject& object, const TObjectBytes& at) {
+bool TCollector::PlanCopy(std::int32_t n, const TParsedObject& object, const TObjectBytes& at) {
     TCopyPlan plan;
     plan.From = object.Value.Start;
     plan.To = static_cast<std::uint32_t>(object.Text.size());
@@ -111,7 +115,7 @@ std::optional<TCopyPlan> TCollector::PlanCopy(const TParsedObject& object, const
     plan.DataLength = object.DataLength;
     switch (CutOffOf(object, at)) {
         case TCutOff::Unreadable:
-            return std::nullopt;
+            return false;
         case TCutOff::Stream:
             // Data the end of the file cut into runs to that end.
             plan.DataLength = Source_.Size() - object.DataStart;
@@ -119,20 +123,25 @@ std::optional<TCopyPlan> TCollector::PlanCopy(const TParsedObject& object, const
         default:
             break;
     }
-    plan.Splices = SplicesOf(object.Value, object.Text, plan.From, plan.To);
-    if (!plan.HasStream) return plan;
+    std::vector<TSplice> splices = SplicesOf(object.Value, object.Text, plan.From, plan.To);
     const TPdfValue& dictionary = object.Value;
-    if (const TPdfValue* length = dictionary.Find("/Length")) {
-        if (Analyst_.StreamLength(dictionary) != plan.DataLength)
-            AddSplice(plan.Splices, TSplice{length->Lead, length->End, TSplice::TKind::LengthValue,
-                                            plan.DataLength});
-    } else {
-        // Without a /Length the output would not be a valid file.
-        const std::uint32_t close = dictionary.End - 2;
-        AddSplice(plan.Splices,
-                  TSplice{close, close, TSplice::TKind::LengthEntry, plan.DataLength});
+    if (plan.HasStream) {
+        if (const TPdfValue* length = dictionary.Find("/Length")) {
+            if (Analyst_.StreamLength(dictionary) != plan.DataLength)
+                AddSplice(splices, TSplice{length->Lead, length->End, TSplice::TKind::LengthValue,
+                                           plan.DataLength});
+        } else {
+            // Without a /Length the output would not be a valid file.
+            const std::uint32_t close = dictionary.End - 2;
+            AddSplice(splices, TSplice{close, close, TSplice::TKind::LengthEntry, plan.DataLength});
+        }
     }
-    return plan;
+    PlanIndex_[n] = static_cast<std::int32_t>(Plans_.size());
+    Plans_.push_back(TStoredPlan{plan.From, plan.To, static_cast<std::uint32_t>(Splices_.size()),
+                                 static_cast<std::uint32_t>(splices.size()), plan.DataStart,
+                                 plan.DataLength, plan.Closed, plan.HasStream});
+    Splices_.insert(Splices_.end(), splices.begin(), splices.end());
+    return true;
 }
 
 // An object that starts after the file's last "endobj" was cut off by the

@@ -5,7 +5,9 @@
 // Private to the writer.
 
 #include <cstdint>
+#include <deque>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -31,7 +33,7 @@ struct TCopyPlan {
     bool HasStream = false;
     std::int64_t DataStart = 0;
     std::int64_t DataLength = 0;
-    std::vector<TSplice> Splices;
+    std::span<const TSplice> Splices;
 };
 
 class TCollector {
@@ -55,7 +57,8 @@ class TCollector {
     // The output number of source object n; -1 when it is not written.
     std::int32_t OutputNumber(std::int32_t n) const;
     // How unchanged object n is copied; none when it is written as null.
-    const TCopyPlan* CopyPlanOf(std::int32_t n) const;
+    // Valid while nothing more is collected.
+    std::optional<TCopyPlan> CopyPlanOf(std::int32_t n) const;
 
   private:
     // What is left of an object that the end of the file cut off: nothing
@@ -64,7 +67,7 @@ class TCollector {
     enum class TCutOff { None, Value, Stream, Unreadable };
 
     void CollectObject(std::int32_t n, std::vector<std::int32_t>& found);
-    std::optional<TCopyPlan> PlanCopy(const TParsedObject& object, const TObjectBytes& at);
+    bool PlanCopy(std::int32_t n, const TParsedObject& object, const TObjectBytes& at);
     TCutOff CutOffOf(const TParsedObject& object, const TObjectBytes& at);
     void RemoveKnown(std::vector<std::int32_t>& candidates) const;
     bool Blocked(std::int32_t n) const;
@@ -78,7 +81,21 @@ class TCollector {
     std::size_t KeptCount_ = 0;
     TNumberMap<std::uint8_t> Known_;          // by source number: in the transfer list
     TNumberMap<std::int32_t> OutputNumbers_;  // by source number: first index + base
-    std::unordered_map<std::int32_t, TCopyPlan> CopyPlans_;  // by source number
+    // The copy plans, their splices end to end in one store: a plan per
+    // object of the output must cost little memory.
+    struct TStoredPlan {
+        std::uint32_t From = 0;
+        std::uint32_t To = 0;
+        std::uint32_t FirstSplice = 0;
+        std::uint32_t SpliceCount = 0;
+        std::int64_t DataStart = 0;
+        std::int64_t DataLength = 0;
+        bool Closed = false;
+        bool HasStream = false;
+    };
+    std::deque<TStoredPlan> Plans_;  // grows without copies or spare room
+    std::vector<TSplice> Splices_;
+    TNumberMap<std::int32_t> PlanIndex_;  // by source number: index in Plans_, or -1
     // Where the file's last "endobj" stands, found once: only an object that
     // starts after it can be cut off.
     std::optional<std::int64_t> LastEndobj_;

@@ -119,8 +119,7 @@ std::string ReadAt(TStream& stream, std::int64_t from, std::int64_t count) {
 TEmitter::TEmitter(TStream& output, std::function<std::int32_t(std::int32_t)> outputNumber)
     : Output_(output), OutputNumber_(std::move(outputNumber)) {}
 
-void TEmitter::Spliced(std::string_view text, const std::vector<TSplice>& splices,
-                       std::int64_t base) {
+void TEmitter::Spliced(std::string_view text, std::span<const TSplice> splices, std::int64_t base) {
     std::size_t at = 0;
     for (const TSplice& splice : splices) {
         const std::int64_t start = splice.Start - base;

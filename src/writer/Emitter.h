@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,7 +51,7 @@ class TEmitter {
 
     // `text` with its splices applied; `base` is where `text` starts in the
     // text the splices were found in.
-    void Spliced(std::string_view text, const std::vector<TSplice>& splices, std::int64_t base = 0);
+    void Spliced(std::string_view text, std::span<const TSplice> splices, std::int64_t base = 0);
     // A parsed value with every reference renumbered; atoms, names and
     // strings as they were written.
     void Value(const TPdfValue& value);

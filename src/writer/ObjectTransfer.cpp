@@ -40,7 +40,7 @@ void TExcisorRun::TransferObject(std::int32_t n) {
         return TransferEdited(edited->second);
     Table.RecordOffset(Table.Count, Output);
     WriteNumberLine(Table.Count + 1, " 0 obj\n");
-    if (const TCopyPlan* plan = Collector.CopyPlanOf(n))
+    if (const std::optional<TCopyPlan> plan = Collector.CopyPlanOf(n))
         CopyObject(n, *plan);
     else
         Emit.Text("null\nendobj");
