@@ -8,6 +8,7 @@
 
 #include "Commands.h"
 #include "DeleteCommand.h"
+#include "platform/Console.h"
 
 namespace {
 
@@ -86,6 +87,8 @@ int WrongUsage(const CLI::App* command, const std::string& reason) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const TConsoleOutput console;
+    const TCommandLine commandLine(argc, argv);
     CLI::App program("Write a copy of a PDF file without one range of its pages.", kProgram);
     program.set_version_flag("--version", std::string(kProgram) + " " + PDFEX_VERSION);
     program.footer(kExitCodes);
@@ -99,7 +102,7 @@ int main(int argc, char** argv) {
     const CLI::App* const deletion = AddDeleteCommand(program, deleteArguments);
 
     try {
-        program.parse(argc, argv);
+        program.parse(commandLine.Count(), commandLine.Arguments());
     } catch (const CLI::ParseError& error) {
         // --help and --version are "errors" that answer on standard output.
         if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success))

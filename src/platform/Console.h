@@ -1,6 +1,41 @@
 #pragma once
 // What a command-line front end needs from the terminal and the process:
-// whether standard error is a terminal, and the requests to stop a run.
+// its arguments, its text output, whether standard error is a terminal, and
+// the requests to stop a run.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The program's arguments as UTF-8. On Windows they are taken from the
+// UTF-16 command line, never through the ANSI code page; elsewhere they are
+// argv as it is.
+class TCommandLine {
+  public:
+    TCommandLine(int argc, char** argv);
+    int Count() const { return static_cast<int>(Pointers.size()); }
+    const char* const* Arguments() const { return Pointers.data(); }
+
+  private:
+    std::vector<std::string> Texts;
+    std::vector<const char*> Pointers;
+};
+
+// While an object lives, std::cout and std::cerr (UTF-8 text) reach the
+// terminal in a form it shows. On Windows a console gets UTF-16 through
+// WriteConsoleW, whatever its code page; a redirected stream gets the UTF-8
+// bytes unchanged ("\n" stays a line feed). Elsewhere nothing changes.
+class TConsoleOutput {
+  public:
+    TConsoleOutput();
+    ~TConsoleOutput();
+    TConsoleOutput(const TConsoleOutput&) = delete;
+    TConsoleOutput& operator=(const TConsoleOutput&) = delete;
+
+  private:
+    struct TState;
+    std::unique_ptr<TState> State;
+};
 
 // True when standard error is a terminal (a progress bar and a bell make
 // sense there, not in a log file).
@@ -8,8 +43,9 @@ bool StandardErrorIsTerminal();
 
 // While an object lives, Ctrl-C (SIGINT), SIGTERM and SIGHUP only raise a
 // flag instead of ending the process, so that a run can stop at its next
-// safe point and clean up as its stop button would. The handlers in place
-// before come back when the object goes. One object at a time.
+// safe point and clean up as its stop button would; on Windows, Ctrl+C,
+// Ctrl+Break and the console's closing. The handlers in place before come
+// back when the object goes. One object at a time.
 class TStopRequests {
   public:
     TStopRequests();

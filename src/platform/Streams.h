@@ -183,7 +183,7 @@ class TFileStream final : public TStream {
 
   private:
     struct UnnamedTag {};
-    TFileStream(UnnamedTag, int fd, const std::string& shownName);
+    TFileStream(UnnamedTag, std::intptr_t handle, const std::string& shownName);
 
     // Reading keeps a few aligned blocks, so that a reader moving between
     // distant objects (a page and its contents) reads each block once.
@@ -206,8 +206,8 @@ class TFileStream final : public TStream {
     void StartWriteback();
 
     std::string path_;
-    std::string shownName_;  // the name that messages give
-    int fd_ = -1;
+    std::string shownName_;      // the name that messages give
+    std::intptr_t handle_ = -1;  // a file descriptor, or a Windows handle
     Mode mode_;
     std::int64_t size_ = 0;              // reading: size at open; writing: high-water mark
     std::int64_t windowStart_ = 0;       // file offset of begin_

@@ -54,6 +54,7 @@ TEST(CodePage, FileNamesLoseOneCharacterPerMissingCharacter) {
     for (const Case& c : cases) EXPECT_EQ(Utf8ToLocal(c.utf8), c.local) << c.utf8;
 }
 
+#ifndef _WIN32  // errno values; the Windows table is in WindowsFilesTest.cpp
 TEST(Errors, SystemCausesAreJapaneseAndFollowTheStep) {
     struct Case {
         int error;
@@ -79,6 +80,7 @@ TEST(Errors, SystemCausesAreJapaneseAndFollowTheStep) {
     EXPECT_EQ(WithSystemCause("ストリーム書き込みエラー", EROFS, TFileStep::Write),
               "ストリーム書き込みエラー。読み取り専用のファイル システムには書き込めません。");
 }
+#endif
 
 TEST(Lists, RaiseTheListIndexErrorOutsideTheList) {
     const std::vector<int> list{1, 2};

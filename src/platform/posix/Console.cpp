@@ -39,3 +39,13 @@ TStopRequests::~TStopRequests() {
 bool TStopRequests::Requested() const {
     return StopRequested != 0;
 }
+
+TCommandLine::TCommandLine(int argc, char** argv) : Texts(argv, argv + argc) {
+    for (const std::string& text : Texts) Pointers.push_back(text.c_str());
+}
+
+// A POSIX terminal takes UTF-8 as it is.
+struct TConsoleOutput::TState {};
+
+TConsoleOutput::TConsoleOutput() = default;
+TConsoleOutput::~TConsoleOutput() = default;
