@@ -2,6 +2,8 @@
 // output taking an earlier file's place, the causes of failures, Ctrl+C.
 
 #include <windows.h>
+// <windows.h> names its own ANSI/wide pairs after the platform's functions.
+#undef DeleteFile
 
 #include <gtest/gtest.h>
 
@@ -31,17 +33,24 @@ std::string ErrorText(const std::function<void()>& action) {
     return "no error";
 }
 
+// A UTF-8 path as the standard library takes it on Windows.
+std::filesystem::path FsPath(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 std::string MakeFolder(const std::string& name) {
     const std::string folder = TempPath(name);
-    std::filesystem::remove_all(std::filesystem::u8path(folder));
-    std::filesystem::create_directories(std::filesystem::u8path(folder));
+    std::filesystem::remove_all(FsPath(folder));
+    std::filesystem::create_directories(FsPath(folder));
     return folder;
 }
 
 std::vector<std::string> FolderEntries(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(folder)))
-        names.push_back(entry.path().filename().u8string());
+    for (const auto& entry : std::filesystem::directory_iterator(FsPath(folder))) {
+        const std::u8string name = entry.path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
+    }
     return names;
 }
 
@@ -101,7 +110,7 @@ TEST(WindowsPaths, JapaneseAndLongNamesAreFiles) {
     const std::string folder = MakeFolder("日本語のフォルダー");
     std::string deep = folder;
     while (deep.size() < 400) deep += "/とても長いフォルダーの名前-0123456789";
-    std::filesystem::create_directories(std::filesystem::u8path(deep));
+    std::filesystem::create_directories(FsPath(deep));
     for (const std::string& path : {folder + "/資料.pdf", deep + "/長い名前の資料.pdf"}) {
         WriteBytes(path, "%PDF-1.4 日本語");
         EXPECT_TRUE(FileExists(path)) << path;
@@ -156,8 +165,8 @@ TEST(WindowsSharing, AnOpenSourceDeniesWritersButNotReaders) {
     EXPECT_TRUE(CanOpenForExclusiveWrite(path));
 
     // Another program holding the file without sharing it at all.
-    const HANDLE held = ::CreateFileW(std::filesystem::u8path(path).wstring().c_str(), GENERIC_READ,
-                                      0, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE held = ::CreateFileW(FsPath(path).wstring().c_str(), GENERIC_READ, 0, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_EQ(ErrorText([&] { TFileStream(path, TFileStream::Mode::OpenRead); }),
               "ファイル " + path + " を開けません。" + kInUse);
@@ -184,11 +193,10 @@ TEST(WindowsOutput, ReplacesAnEarlierFileAndLeavesNoTemporaryFile) {
 
     // A read-only earlier file is refused and stays as it was.
     WriteBytes(output, "read-only");
-    ASSERT_TRUE(::SetFileAttributesW(std::filesystem::u8path(output).wstring().c_str(),
-                                     FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(::SetFileAttributesW(FsPath(output).wstring().c_str(), FILE_ATTRIBUTE_READONLY));
     EXPECT_TRUE(IsReadOnlyFile(output));
     EXPECT_THROW(RunDeletion(analyst, output, 2, 2, &stop, nullptr), Exception);
-    ::SetFileAttributesW(std::filesystem::u8path(output).wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::SetFileAttributesW(FsPath(output).wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(ReadBytes(output), "read-only");
 }
 

@@ -4,8 +4,9 @@
 
 #include "platform/Console.h"
 
-#include <shellapi.h>
 #include <windows.h>
+// After <windows.h>, which it needs.
+#include <shellapi.h>
 
 #include <array>
 #include <atomic>
