@@ -7,6 +7,7 @@ packages=(
   qt6-pdf-dev qt6-translations-l10n desktop-file-utils appstream man-db dpkg-dev file
   qpdf poppler-utils ghostscript mupdf-tools
   fonts-ipafont-gothic xvfb xauth
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine wine64 zip unzip
 )
 missing=()
 for p in "${packages[@]}"; do
