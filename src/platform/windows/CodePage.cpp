@@ -1,6 +1,8 @@
 // Code-page conversion on Windows: the system's own code page 932 tables,
 // one character at a time, so that what cannot be converted becomes one
-// "?" exactly where the POSIX conversion puts one.
+// "?" exactly where the POSIX conversion puts one. Where Windows' table and
+// glibc's CP932 differ, glibc's answer is taken, so that both systems write
+// the same bytes.
 
 #include <windows.h>
 
@@ -12,6 +14,24 @@ namespace {
 
 constexpr UINT kLocalCodePage = 932;
 
+// Single bytes that Windows maps (to U+0080 and private-use characters)
+// and glibc leaves undefined.
+bool IsUndefinedSingleByte(unsigned char byte) {
+    return byte == 0x80 || byte == 0xA0 || byte >= 0xFD;
+}
+
+// Characters that glibc writes as the look-alike JIS character and Windows
+// does not write at all (it would only by "best fit").
+struct TOneWay {
+    char16_t Unit;
+    const char* Local;
+};
+constexpr TOneWay kOneWay[] = {
+    {u'\u00A2', "\x81\x91"}, {u'\u00A3', "\x81\x92"}, {u'\u00A5', "\x5C"},
+    {u'\u00AC', "\x81\xCA"}, {u'\u2014', "\x81\x5C"}, {u'\u2016', "\x81\x61"},
+    {u'\u203E', "\x7E"},     {u'\u2212', "\x81\x7C"}, {u'\u301C', "\x81\x60"},
+};
+
 bool IsSurrogate(char16_t unit) {
     return unit >= 0xD800 && unit <= 0xDFFF;
 }
@@ -19,6 +39,7 @@ bool IsSurrogate(char16_t unit) {
 // The UTF-16 form of one local character of `bytes` (one or two bytes);
 // empty when the code page does not define it.
 std::u16string LocalCharToUtf16(std::string_view bytes) {
+    if (bytes.size() == 1 && IsUndefinedSingleByte(static_cast<unsigned char>(bytes[0]))) return {};
     wchar_t wide[2];
     const int length = ::MultiByteToWideChar(kLocalCodePage, MB_ERR_INVALID_CHARS, bytes.data(),
                                              static_cast<int>(bytes.size()), wide, 2);
@@ -30,7 +51,11 @@ std::u16string LocalCharToUtf16(std::string_view bytes) {
 // The local bytes of one UTF-16 code unit, or "?" when the code page lacks
 // it. No "best fit": "é" is "?", not "e".
 std::string UnitToLocal(char16_t unit) {
-    if (IsSurrogate(unit)) return "?";
+    for (const TOneWay& oneWay : kOneWay)
+        if (oneWay.Unit == unit) return oneWay.Local;
+    // U+0080 and the private-use characters U+F8F0..U+F8F3 are Windows'
+    // names for the bytes glibc leaves undefined.
+    if (IsSurrogate(unit) || unit == 0x80 || (unit >= 0xF8F0 && unit <= 0xF8F3)) return "?";
     const wchar_t wide = static_cast<wchar_t>(unit);
     char bytes[4];
     BOOL usedDefault = FALSE;
