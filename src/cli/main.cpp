@@ -93,6 +93,9 @@ int main(int argc, char** argv) {
     program.set_version_flag("--version", std::string(kProgram) + " " + PDFEX_VERSION);
     program.footer(kExitCodes);
     program.require_subcommand(0, 1);
+    // CLI11 takes "/name" for an option on Windows; arguments mean the same
+    // on every system, and "/" starts a path.
+    program.allow_windows_style_options(false);
     program.get_formatter()->label("SUBCOMMAND", "COMMAND");
     program.get_formatter()->label("Positionals", "Arguments");
 
