@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 
 #include "PdfFixture.h"
 #include "analysis/PDFAnalyst.h"
@@ -220,16 +221,31 @@ TEST(WindowsOutput, AStoppedRunLeavesTheEarlierFileAndNoTemporaryFile) {
 }
 
 TEST(WindowsConsole, CtrlCAndCtrlBreakRequestAStop) {
-    // A process without a console (a service, a test runner) gets one of
-    // its own, so that the events have somewhere to come from.
-    if (::GetConsoleWindow() == nullptr) ::AllocConsole();
+    // A console of the test's own: the events reach every process on a
+    // console, and the program running the tests must not get them. The
+    // standard handles (pipes to that program) stay as they were.
+    const HANDLE handles[] = {::GetStdHandle(STD_INPUT_HANDLE), ::GetStdHandle(STD_OUTPUT_HANDLE),
+                              ::GetStdHandle(STD_ERROR_HANDLE)};
+    ::FreeConsole();
+    ASSERT_TRUE(::AllocConsole());
+    ::SetStdHandle(STD_INPUT_HANDLE, handles[0]);
+    ::SetStdHandle(STD_OUTPUT_HANDLE, handles[1]);
+    ::SetStdHandle(STD_ERROR_HANDLE, handles[2]);
     for (const DWORD event : {CTRL_C_EVENT, CTRL_BREAK_EVENT}) {
         const TStopRequests requests;
         EXPECT_FALSE(requests.Requested());
-        if (!::GenerateConsoleCtrlEvent(event, 0)) GTEST_SKIP() << "no console to signal";
-        for (int i = 0; i < 200 && !requests.Requested(); ++i) ::Sleep(10);
+        const bool raised = ::GenerateConsoleCtrlEvent(event, 0);
+        // Wine raises Ctrl+C only; Windows raises both.
+        if (!raised && event == CTRL_BREAK_EVENT) {
+            std::cout << "This system cannot raise Ctrl+Break; its handling is Ctrl+C's.\n";
+            continue;
+        }
+        ASSERT_TRUE(raised) << event;
+        for (int i = 0; i < 500 && !requests.Requested(); ++i) ::Sleep(10);
         EXPECT_TRUE(requests.Requested()) << event;
     }
+    // The console stays until the process ends: under Wine, output written
+    // after a second FreeConsole is lost.
 }
 
 }  // namespace
