@@ -192,6 +192,17 @@ std::string CliSaid(const std::string& lines) {
     return said;
 }
 
+void SetEnvironment(const char* name, const char* value) {
+#ifdef _WIN32
+    ::_putenv_s(name, value != nullptr ? value : "");
+#else
+    if (value != nullptr)
+        ::setenv(name, value, 1);
+    else
+        ::unsetenv(name);
+#endif
+}
+
 #ifdef _WIN32
 // The command interpreter gives the exit code itself.
 #define popen _popen
