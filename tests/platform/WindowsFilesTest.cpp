@@ -137,14 +137,51 @@ TEST(WindowsPaths, DevicesAndFoldersAreNeitherOpenedNorReplaced) {
                   "ファイル out.pdf を作成できません。" + kNotAFile)
             << path;
         EXPECT_FALSE(IsRegularFile(path)) << path;
-        EXPECT_THROW(CheckWritable(path), EFCreateError) << path;
+        // NUL, in any folder and with any extension, takes output as
+        // /dev/null does; every other device stays refused.
+        const bool nul = path == "NUL" || path == folder + "/nul.txt";
+        EXPECT_EQ(IsCharacterDevice(path), nul) << path;
+        if (nul)
+            EXPECT_NO_THROW(CheckWritable(path));
+        else
+            EXPECT_THROW(CheckWritable(path), EFCreateError) << path;
     }
+    for (const std::string& path : {std::string("nul"), std::string("Nul.pdf"), folder + "/NUL",
+                                    std::string("\\\\.\\nul"), std::string("//./NUL")})
+        EXPECT_TRUE(IsCharacterDevice(path)) << path;
+    EXPECT_FALSE(IsCharacterDevice(folder + "/null.pdf"));
     EXPECT_EQ(ErrorText([&] { TFileStream(folder + "/missing.pdf", TFileStream::Mode::OpenRead); }),
               "ファイル " + folder + "/missing.pdf を開けません。ファイルが見つかりません。");
     EXPECT_EQ(ErrorText([&] {
                   TFileStream(folder + "/no-folder/a.pdf", TFileStream::Mode::Create, "a.pdf");
               }),
               "ファイル a.pdf を作成できません。保存先のフォルダーが見つかりません。");
+}
+
+TEST(WindowsPaths, TheSameFileByAnyNameIsOneFile) {
+    const std::string folder = MakeFolder("same");
+    const std::string path = folder + "/資料.pdf";
+    WriteBytes(path, ThreePages().Build());
+    const std::string other = ThreePages().WriteTo(folder + "/other.pdf");
+    EXPECT_TRUE(IsSameFile(path, path));
+    EXPECT_TRUE(IsSameFile(path, folder + "\\.\\資料.pdf"));
+    EXPECT_TRUE(IsSameFile(folder + "/OTHER.pdf", other));
+    EXPECT_FALSE(IsSameFile(path, other));
+    EXPECT_FALSE(IsSameFile(path, folder + "/missing.pdf"));
+    EXPECT_FALSE(IsSameFile("NUL", "nul"));
+    // A source held open by the analyst is still known by its identity.
+    TPDFAnalyst analyst;
+    analyst.LoadFromFile(path);
+    EXPECT_TRUE(IsSameFile(folder + "/資料.pdf", path));
+}
+
+TEST(WindowsOutput, NulTakesTheOutputAsItIs) {
+    const std::string path = ThreePages().WriteTo(TempPath("to-nul.pdf"));
+    TPDFAnalyst analyst;
+    analyst.LoadFromFile(path);
+    const bool stop = false;
+    EXPECT_NO_THROW(RunDeletion(analyst, "NUL", 1, 1, &stop, nullptr));
+    EXPECT_TRUE(FileExists(path));
 }
 
 TEST(WindowsSharing, AnOpenSourceDeniesWritersButNotReaders) {

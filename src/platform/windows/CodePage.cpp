@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/CodePage.h"
 #include "platform/CodePageUnits.h"
 #include "platform/windows/WidePath.h"
@@ -118,4 +120,45 @@ std::string Utf8ToLocal(std::string_view utf8) {
         i += size;
     }
     return result;
+}
+
+std::u16string Utf8ToUtf16(std::string_view utf8) {
+    std::u16string text;
+    text.reserve(utf8.size());
+    // One piece at a time, as the POSIX conversion goes: a broken piece is
+    // one U+FFFD, whatever Windows would make of it.
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t size = Utf8UnitSize(utf8.substr(i));
+        wchar_t wide[2];
+        const int length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data() + i,
+                                                 static_cast<int>(size), wide, 2);
+        if (length <= 0)
+            text += u'\uFFFD';
+        else
+            text.append(reinterpret_cast<const char16_t*>(wide), static_cast<std::size_t>(length));
+        i += size;
+    }
+    return text;
+}
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+    std::string utf8;
+    utf8.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        // A pair is taken whole; a lone surrogate is one U+FFFD.
+        const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() &&
+                          text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+        const std::size_t size = pair ? 2 : 1;
+        if (!pair && IsSurrogate(text[i])) {
+            utf8 += "\xEF\xBF\xBD";
+        } else {
+            char bytes[4];
+            const int length = ::WideCharToMultiByte(
+                CP_UTF8, 0, reinterpret_cast<const wchar_t*>(text.data() + i),
+                static_cast<int>(size), bytes, sizeof bytes, nullptr, nullptr);
+            utf8.append(bytes, static_cast<std::size_t>(std::max(length, 0)));
+        }
+        i += size;
+    }
+    return utf8;
 }

@@ -10,9 +10,14 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
 #include <iostream>
+#include <random>
 #include <streambuf>
+#include <vector>
 
+#include "platform/Errors.h"
 #include "platform/windows/WidePath.h"
 
 namespace {
@@ -149,6 +154,107 @@ TConsoleOutput::~TConsoleOutput() {
 
 bool StandardErrorIsTerminal() {
     return IsConsole(::GetStdHandle(STD_ERROR_HANDLE));
+}
+
+bool StandardOutputIsTerminal() {
+    // A console, not merely a character device: NUL takes a PDF file well.
+    return IsConsole(::GetStdHandle(STD_OUTPUT_HANDLE));
+}
+
+namespace {
+
+std::string TemporaryFolder() {
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH) return ".";
+    std::wstring_view text(folder, length);
+    // Without its last separator, as the folder appears in messages.
+    if (text.size() > 3 && (text.back() == L'\\' || text.back() == L'/')) text.remove_suffix(1);
+    return windows::WideToUtf8(text);
+}
+
+[[noreturn]] void RaiseCopyError(const std::string& folder, DWORD error) {
+    throw EFCreateError(WithSystemCause("ファイル " + folder + " に一時ファイルを作成できません。",
+                                        static_cast<int>(error), TFileStep::Write));
+}
+
+// A new file of a random name in `folder` for this handle alone to write.
+HANDLE CreateCopyFile(const std::string& folder, std::string& path) {
+    std::random_device device;
+    std::mt19937_64 random((static_cast<std::uint64_t>(device()) << 32) ^ device());
+    for (;;) {
+        char suffix[17];
+        std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
+        path = folder + "\\pdf-excisor-stdin-" + suffix + ".tmp";
+        const HANDLE handle = ::CreateFileW(windows::SystemPath(path).c_str(), GENERIC_WRITE, 0,
+                                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) return handle;
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            RaiseCopyError(folder, error);
+    }
+}
+
+void CopyStandardInput(HANDLE target, const std::string& folder) {
+    const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(input, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+            const DWORD error = ::GetLastError();
+            // The writing end of a pipe closed: the end of the input.
+            if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) break;
+            throw EReadFailure(WithSystemCause("標準入力を読み込めません。",
+                                               static_cast<int>(error), TFileStep::Read));
+        }
+        if (got == 0) break;
+        for (DWORD done = 0; done < got;) {
+            DWORD written = 0;
+            if (!::WriteFile(target, buffer.data() + done, got - done, &written, nullptr) ||
+                written == 0)
+                RaiseCopyError(folder, ::GetLastError());
+            done += written;
+        }
+    }
+}
+
+}  // namespace
+
+// The copy is written through a handle of its own and closed, so that the
+// source is then opened as any other file. A handle that deletes the file
+// when it closes would need every later reader to share deletion, which
+// the source's own handle rightly does not; the file goes in the
+// destructor instead, and a handle that shares only reading keeps anyone
+// from writing it meanwhile.
+TStandardInputFile::TStandardInputFile() {
+    const std::string folder = TemporaryFolder();
+    std::string path;
+    const HANDLE writer = CreateCopyFile(folder, path);
+    try {
+        CopyStandardInput(writer, folder);
+    } catch (...) {
+        ::CloseHandle(writer);
+        ::DeleteFileW(windows::SystemPath(path).c_str());
+        throw;
+    }
+    const bool closed = ::CloseHandle(writer) != 0;
+    const HANDLE keeper =
+        closed ? ::CreateFileW(windows::SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_TEMPORARY, nullptr)
+               : INVALID_HANDLE_VALUE;
+    if (keeper == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        ::DeleteFileW(windows::SystemPath(path).c_str());
+        RaiseCopyError(folder, error);
+    }
+    Handle_ = reinterpret_cast<std::intptr_t>(keeper);
+    Path_ = path;
+}
+
+TStandardInputFile::~TStandardInputFile() {
+    if (Handle_ == -1) return;
+    ::CloseHandle(reinterpret_cast<HANDLE>(Handle_));
+    ::DeleteFileW(windows::SystemPath(Path_).c_str());
 }
 
 TStopRequests::TStopRequests() {

@@ -26,6 +26,19 @@ DWORD AttributesOf(const std::string& path) {
     return ::GetFileAttributesW(windows::SystemPath(path).c_str());
 }
 
+// The volume and file index of an existing file or folder, links
+// followed; asking for attributes alone disturbs no one who holds it.
+bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& information) {
+    const HANDLE handle =
+        ::CreateFileW(windows::SystemPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool known = ::GetFileInformationByHandle(handle, &information) != 0;
+    ::CloseHandle(handle);
+    return known;
+}
+
 }  // namespace
 
 bool FileExists(const std::string& path) {
@@ -36,6 +49,21 @@ bool IsRegularFile(const std::string& path) {
     if (windows::IsDeviceName(path)) return false;
     const DWORD attributes = AttributesOf(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// Of the devices only NUL takes output as it is: a console or a port would
+// get a PDF file's bytes, or hold the run, and stays refused as no file.
+bool IsCharacterDevice(const std::string& path) {
+    return windows::IsNullDevice(path);
+}
+
+bool IsSameFile(const std::string& first, const std::string& second) {
+    if (windows::IsDeviceName(first) || windows::IsDeviceName(second)) return false;
+    BY_HANDLE_FILE_INFORMATION a{};
+    BY_HANDLE_FILE_INFORMATION b{};
+    return FileIdentity(first, a) && FileIdentity(second, b) &&
+           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
 
 bool IsReadOnlyFile(const std::string& path) {

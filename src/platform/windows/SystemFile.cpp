@@ -83,6 +83,45 @@ THandle OpenForWriting(const std::string& path, bool mustBeNew, const std::strin
     return Ours(handle);
 }
 
+THandle OpenDevice(const std::string& path, const std::string& shownName) {
+    // Only NUL is taken: any other device stays no regular file.
+    if (!windows::IsNullDevice(path))
+        throw EFCreateError(WithCause(CreateErrorMessage(shownName), kNotRegularFileCause));
+    const HANDLE handle =
+        ::CreateFileW(windows::SystemPath(path).c_str(), GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        throw EFCreateError(WithSystemCause(CreateErrorMessage(shownName),
+                                            static_cast<int>(::GetLastError()), TFileStep::Write));
+    return Ours(handle);
+}
+
+THandle DuplicateStandardOutput() {
+    // WriteFile on the handle itself: the C library's text mode, which
+    // would turn "\n" into "\r\n", never touches the bytes.
+    const HANDLE process = ::GetCurrentProcess();
+    const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    HANDLE own = nullptr;
+    if (output == nullptr || output == INVALID_HANDLE_VALUE)
+        RaiseWriteError(static_cast<int>(ERROR_INVALID_HANDLE));
+    if (!::DuplicateHandle(process, output, process, &own, 0, FALSE, DUPLICATE_SAME_ACCESS))
+        RaiseWriteError(static_cast<int>(::GetLastError()));
+    return Ours(own);
+}
+
+void WriteInOrder(THandle handle, const void* buffer, std::size_t count) {
+    const auto* in = static_cast<const std::uint8_t*>(buffer);
+    while (count > 0) {
+        const auto chunk = static_cast<DWORD>(std::min(count, kMaxTransfer));
+        DWORD written = 0;
+        if (!::WriteFile(Win(handle), in, chunk, &written, nullptr))
+            RaiseWriteError(static_cast<int>(::GetLastError()));
+        if (written == 0) RaiseWriteError();
+        in += written;
+        count -= written;
+    }
+}
+
 // Windows has no file without a name: the output is written under a
 // temporary name instead.
 THandle CreateUnnamedIn(const std::string&, const std::string&) {

@@ -63,6 +63,16 @@ bool IsDeviceName(const std::string& path) {
     return StartsWith(wide, L"\\\\.\\") || StartsWith(wide, L"//./") || !DeviceOf(wide).empty();
 }
 
+bool IsNullDevice(const std::string& path) {
+    const std::wstring wide = Utf8ToWide(path);
+    if (StartsWith(wide, L"\\\\.\\") || StartsWith(wide, L"//./")) {
+        std::wstring name = wide.substr(4);
+        std::transform(name.begin(), name.end(), name.begin(), AsciiUpper);
+        return name == L"NUL";
+    }
+    return DeviceOf(wide) == L"NUL";
+}
+
 std::wstring SystemPath(const std::string& path) {
     const std::wstring wide = Utf8ToWide(path);
     if (wide.empty() || StartsWith(wide, L"\\\\?\\") || StartsWith(wide, L"\\\\.\\")) return wide;

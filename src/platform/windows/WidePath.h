@@ -20,4 +20,8 @@ std::wstring SystemPath(const std::string& path);
 // or a path in the "\\.\" device namespace.
 bool IsDeviceName(const std::string& path);
 
+// True when the path names the NUL device ("NUL", "nul.txt", "C:\x\NUL",
+// "\\.\NUL").
+bool IsNullDevice(const std::string& path);
+
 }  // namespace windows
