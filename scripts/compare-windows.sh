@@ -8,12 +8,20 @@
 # program is given Windows paths (Z:\...), the Linux program POSIX paths;
 # each side's own source and output path is replaced by <source> and
 # <output> in what it prints. Nothing in the written files is masked: no
-# path or time goes into them on a plain deletion.
+# path or time goes into them on a plain deletion. Both sides run under the
+# same message locale (Japanese unless COMPARE_MESSAGES names another), so
+# their messages, "pdf-excisor-cli: " lines included, are compared as they
+# are; the character set stays UTF-8 for the arguments' sake.
 set -uo pipefail
 linux=$(realpath "$1")
 windows=$(realpath "$2")
 corpus=$(realpath "${3:-$(dirname "$0")/../../shared/corpus}")
 : "${WINE:=wine}"
+: "${COMPARE_MESSAGES:=ja_JP.UTF-8}"
+# For both programs alone (the locale need not be installed): LC_ALL would
+# override the message locale, LC_CTYPE keeps UTF-8 arguments.
+locale_env=(env -u LC_ALL -u LANGUAGE LANG=C.UTF-8 LC_CTYPE=C.UTF-8
+    "LC_MESSAGES=$COMPARE_MESSAGES")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -40,10 +48,10 @@ run_side() {
     done
     local status
     if [ "$side" = windows ]; then
-        "$WINE" "$windows" "${args[@]}" > "$work/out" 2> "$work/err" < /dev/null
+        "${locale_env[@]}" "$WINE" "$windows" "${args[@]}" > "$work/out" 2> "$work/err" < /dev/null
         status=$?
     else
-        "$cli" "${args[@]}" > "$work/out" 2> "$work/err" < /dev/null
+        "${locale_env[@]}" "$cli" "${args[@]}" > "$work/out" 2> "$work/err" < /dev/null
         status=$?
     fi
     cat "$work/out" "$work/err" | SRC=$shown_source OUT=$shown_output perl -pe \
