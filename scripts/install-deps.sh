@@ -13,6 +13,7 @@ if [ "${1:-}" = test ]; then
     clang libclang-rt-14-dev libgtest-dev
     qpdf poppler-utils ghostscript mupdf-tools xvfb xauth
     desktop-file-utils appstream man-db mandoc lintian dpkg-dev file bash-completion
+    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine wine64 zip unzip
   )
 fi
 missing=()

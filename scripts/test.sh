@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: a normal build, the
-# release build's Debian package, and a build under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# release build's Debian package, the Windows build under Wine (its tests,
+# the same bytes as Linux over the corpus, the zip), and a build under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test
@@ -17,6 +18,8 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPDFEX_BUILD_TESTS=OFF
 cmake --build build-release -j "$jobs"
 bash tests/package/check-package.sh build-release
+
+bash scripts/windows.sh build
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPDFEX_SANITIZE=ON -DPDFEX_BUILD_GUI=OFF
 cmake --build build-asan -j "$jobs"

@@ -118,10 +118,15 @@ const char* DeleteUsageError(const cli::TDeleteArguments& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const TConsoleOutput console;
+    const TCommandLine commandLine(argc, argv);
     CLI::App program("Write a copy of a PDF file without one range of its pages.", kProgram);
     program.set_version_flag("--version", std::string(kProgram) + " " + PDFEX_VERSION);
     program.footer(kExitCodes);
     program.require_subcommand(0, 1);
+    // CLI11 takes "/name" for an option on Windows; arguments mean the same
+    // on every system, and "/" starts a path.
+    program.allow_windows_style_options(false);
     program.get_formatter()->label("SUBCOMMAND", "COMMAND");
     program.get_formatter()->label("Positionals", "Arguments");
 
@@ -131,7 +136,7 @@ int main(int argc, char** argv) {
     const CLI::App* const deletion = AddDeleteCommand(program, deleteArguments);
 
     try {
-        program.parse(argc, argv);
+        program.parse(commandLine.Count(), commandLine.Arguments());
     } catch (const CLI::ParseError& error) {
         // --help and --version are "errors" that answer on standard output.
         if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success))

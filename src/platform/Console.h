@@ -1,6 +1,42 @@
 #pragma once
 // What a command-line front end needs from the terminal and the process:
-// whether standard error is a terminal, and the requests to stop a run.
+// its arguments, its text output, whether standard error is a terminal, and
+// the requests to stop a run.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The program's arguments as UTF-8. On Windows they are taken from the
+// UTF-16 command line, never through the ANSI code page; elsewhere they are
+// argv as it is.
+class TCommandLine {
+  public:
+    TCommandLine(int argc, char** argv);
+    int Count() const { return static_cast<int>(Pointers.size()); }
+    const char* const* Arguments() const { return Pointers.data(); }
+
+  private:
+    std::vector<std::string> Texts;
+    std::vector<const char*> Pointers;
+};
+
+// While an object lives, std::cout and std::cerr (UTF-8 text) reach the
+// terminal in a form it shows. On Windows a console gets UTF-16 through
+// WriteConsoleW, whatever its code page; a redirected stream gets the UTF-8
+// bytes unchanged ("\n" stays a line feed). Elsewhere nothing changes.
+class TConsoleOutput {
+  public:
+    TConsoleOutput();
+    ~TConsoleOutput();
+    TConsoleOutput(const TConsoleOutput&) = delete;
+    TConsoleOutput& operator=(const TConsoleOutput&) = delete;
+
+  private:
+    struct TState;
+    std::unique_ptr<TState> State;
+};
 
 #include <string>
 
@@ -12,7 +48,9 @@ bool StandardOutputIsTerminal();
 
 // Standard input copied into a temporary file that has no name in any
 // folder, so that it can be read like any file and vanishes with the
-// process. Raises EFCreateError when the copy cannot be made and
+// process. Windows has no nameless file: the copy is a temporary file in
+// the user's temporary folder that nobody else may write, deleted when the
+// object goes. Raises EFCreateError when the copy cannot be made and
 // EReadFailure when standard input cannot be read.
 class TStandardInputFile {
   public:
@@ -25,16 +63,15 @@ class TStandardInputFile {
     const std::string& Path() const { return Path_; }
 
   private:
-    static void CopyStandardInput(int fd, const std::string& folder);
-
-    int Fd_ = -1;
+    std::intptr_t Handle_ = -1;  // a descriptor, or a Windows handle, on the copy
     std::string Path_;
 };
 
 // While an object lives, Ctrl-C (SIGINT), SIGTERM and SIGHUP only raise a
 // flag instead of ending the process, so that a run can stop at its next
-// safe point and clean up as its stop button would. The handlers in place
-// before come back when the object goes. One object at a time.
+// safe point and clean up as its stop button would; on Windows, Ctrl+C,
+// Ctrl+Break and the console's closing. The handlers in place before come
+// back when the object goes. One object at a time.
 class TStopRequests {
   public:
     TStopRequests();

@@ -1,7 +1,8 @@
 #include "platform/Errors.h"
 
-#include <cerrno>
 #include <string_view>
+
+#include "platform/SystemError.h"
 
 const char* const kNotRegularFileCause = "通常のファイルではありません。";
 
@@ -10,43 +11,40 @@ void RaiseListIndexError(long long index) {
 }
 
 std::string SystemErrorCause(int error, TFileStep step) {
-    switch (error) {
-        case ENOSPC:
+    switch (SystemErrorKind(error)) {
+        case TSystemErrorKind::DiskFull:
             return "ディスクの空き容量が不足しています。";
-        case EDQUOT:
+        case TSystemErrorKind::QuotaExceeded:
             return "ディスクの使用量が割り当て (クォータ) の上限を超えています。";
-        case EACCES:
-        case EPERM:
+        case TSystemErrorKind::AccessDenied:
             return "アクセスが拒否されました。";
-        case EROFS:
+        case TSystemErrorKind::ReadOnlyMedium:
             return "読み取り専用のファイル システムには書き込めません。";
-        case ENOENT:
-        case ENOTDIR:
+        case TSystemErrorKind::NotFound:
             return step == TFileStep::Write ? "保存先のフォルダーが見つかりません。"
                                             : "ファイルが見つかりません。";
-        case EFBIG:
+        case TSystemErrorKind::FileTooLarge:
             return "ファイル サイズの上限を超えています。";
-        case EIO:
+        case TSystemErrorKind::InputOutput:
             return "ディスクの読み書き中にエラーが発生しました。";
-        case EISDIR:
+        case TSystemErrorKind::NotRegularFile:
             return kNotRegularFileCause;
-        case EEXIST:
+        case TSystemErrorKind::AlreadyExists:
             return "同じ名前のファイルが既にあります。";
-        case ENAMETOOLONG:
+        case TSystemErrorKind::NameTooLong:
             return "ファイル名が長すぎます。";
-        case ELOOP:
+        case TSystemErrorKind::LinkLoop:
             return "シンボリック リンクが多すぎるか、循環しています。";
-        case EMFILE:
-        case ENFILE:
+        case TSystemErrorKind::TooManyOpenFiles:
             return "開いているファイルが多すぎます。";
-        case EWOULDBLOCK:
-        case ETXTBSY:
+        case TSystemErrorKind::InUse:
             return "ファイルは他のプロセスが使用中です。";
-        case ENOMEM:
+        case TSystemErrorKind::OutOfMemory:
             return "メモリが不足しています。";
-        default:
-            return "システム エラーが発生しました (エラー番号 " + std::to_string(error) + ")。";
+        case TSystemErrorKind::Other:
+            break;
     }
+    return "システム エラーが発生しました (エラー番号 " + std::to_string(error) + ")。";
 }
 
 std::string WithCause(const std::string& message, const std::string& cause) {

@@ -67,8 +67,9 @@ class EWriteError : public Exception {
 // other.
 enum class TFileStep { Read, Write };
 
-// The cause of a failed file operation (an errno value) as one Japanese
-// sentence; the system's own English text is never shown.
+// The cause of a failed file operation as one Japanese sentence, from the
+// system's own error code (errno on POSIX, GetLastError on Windows); the
+// system's own English text is never shown.
 std::string SystemErrorCause(int error, TFileStep step);
 
 // The cause given for a path that names a folder, a device, a FIFO or a

@@ -1,21 +1,19 @@
 #include "platform/Streams.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "platform/Errors.h"
-#include "platform/PosixIdentity.h"
+#include "platform/SystemFile.h"
 
 namespace {
 
 const char* const kReadErrorMessage = "ストリーム読み込みエラー";
 const char* const kWriteErrorMessage = "ストリーム書き込みエラー";
+
+}  // namespace
+
+namespace systemfile {
 
 std::string OpenErrorMessage(const std::string& name) {
     return "ファイル " + name + " を開けません。";
@@ -25,33 +23,19 @@ std::string CreateErrorMessage(const std::string& name) {
     return "ファイル " + name + " を作成できません。";
 }
 
-[[noreturn]] void RaiseReadFailure(int error) {
+void RaiseReadFailure(int error) {
     throw EReadFailure(WithSystemCause(kReadErrorMessage, error, TFileStep::Read));
 }
 
-[[noreturn]] void RaiseWriteError(int error) {
+void RaiseWriteError(int error) {
     throw EWriteError(WithSystemCause(kWriteErrorMessage, error, TFileStep::Write));
 }
 
-// Something other than a regular file is there (a folder, a device, a FIFO,
-// a socket); false when nothing is.
-bool IsOtherThanRegularFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+void RaiseWriteError() {
+    throw EWriteError(kWriteErrorMessage);
 }
 
-// Why an open descriptor cannot serve as a locked regular file; empty when
-// it can. A descriptor that is no regular file is never locked.
-std::string UnusableReason(int fd, int lockKind, TFileStep step) {
-    if (fd < 0) return SystemErrorCause(errno, step);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return SystemErrorCause(errno, step);
-    if (!S_ISREG(st.st_mode)) return kNotRegularFileCause;
-    if (::flock(fd, lockKind | LOCK_NB) != 0) return SystemErrorCause(errno, step);
-    return {};
-}
-
-}  // namespace
+}  // namespace systemfile
 
 // ---- TStream -------------------------------------------------------------
 
@@ -149,137 +133,88 @@ TFileStream::TFileStream(const std::string& path, Mode mode, const std::string& 
     : path_(path),
       shownName_(shownName.empty() ? path : shownName),
       mode_(mode == Mode::CreateNew ? Mode::Create : mode) {
-    // A FIFO would block the open itself, and a device must never be
-    // truncated: only a regular file, or no file, goes further.
-    if (IsOtherThanRegularFile(path)) {
-        if (mode == Mode::OpenRead)
-            throw EFOpenError(WithCause(OpenErrorMessage(shownName_), kNotRegularFileCause));
-        throw EFCreateError(WithCause(CreateErrorMessage(shownName_), kNotRegularFileCause));
-    }
     if (mode == Mode::OpenRead) {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        const std::string reason = UnusableReason(fd_, LOCK_SH, TFileStep::Read);
-        if (!reason.empty()) {
-            if (fd_ >= 0) ::close(fd_);
-            fd_ = -1;
-            throw EFOpenError(WithCause(OpenErrorMessage(shownName_), reason));
-        }
-        struct stat st {};
-        ::fstat(fd_, &st);
-        size_ = st.st_size;
-        identity_ = IdentityOf(st);
+        handle_ = systemfile::OpenForReading(path, shownName_);
+        size_ = systemfile::SizeOf(handle_);
+        identity_ = systemfile::IdentityOf(handle_);
         buffer_.resize(kReadBufferSize);
         begin_ = cur_ = end_ = buffer_.data();
     } else {
-        // Truncate only once the lock is ours, so a file in use stays whole.
-        const int exclusive = mode == Mode::CreateNew ? O_EXCL : 0;
-        fd_ = ::open(path.c_str(),
-                     O_WRONLY | O_CREAT | exclusive | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-        std::string reason = UnusableReason(fd_, LOCK_EX, TFileStep::Write);
-        // A new file is empty already; truncating it anyway would also make
-        // ext4 write its data out at close, as it does for a rewritten file.
-        if (reason.empty() && exclusive == 0 && ::ftruncate(fd_, 0) != 0)
-            reason = SystemErrorCause(errno, TFileStep::Write);
-        if (!reason.empty()) {
-            if (fd_ >= 0) ::close(fd_);
-            fd_ = -1;
-            throw EFCreateError(WithCause(CreateErrorMessage(shownName_), reason));
-        }
+        handle_ = systemfile::OpenForWriting(path, mode == Mode::CreateNew, shownName_);
         buffer_.reserve(kWriteBufferSize);
     }
 }
 
-TFileStream::TFileStream(UnnamedTag, int fd, const std::string& shownName)
-    : shownName_(shownName), fd_(fd), mode_(Mode::Create) {
+TFileStream::TFileStream(UnnamedTag, std::intptr_t handle, const std::string& shownName)
+    : shownName_(shownName), handle_(handle), mode_(Mode::Create) {
     buffer_.reserve(kWriteBufferSize);
 }
 
-TFileStream::TFileStream(SequentialTag, int fd, const std::string& shownName)
-    : path_(shownName), shownName_(shownName), fd_(fd), mode_(Mode::Create), sequential_(true) {
+TFileStream::TFileStream(SequentialTag, std::intptr_t handle, const std::string& shownName)
+    : path_(shownName),
+      shownName_(shownName),
+      handle_(handle),
+      mode_(Mode::Create),
+      sequential_(true) {
     buffer_.reserve(kWriteBufferSize);
 }
 
 std::unique_ptr<TFileStream> TFileStream::OpenDevice(const std::string& path,
                                                      const std::string& shownName) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
-        const int error = fd < 0 ? errno : ENODEV;
-        if (fd >= 0) ::close(fd);
-        throw EFCreateError(
-            error == ENODEV
-                ? WithCause(CreateErrorMessage(shownName), kNotRegularFileCause)
-                : WithSystemCause(CreateErrorMessage(shownName), error, TFileStep::Write));
-    }
-    return std::unique_ptr<TFileStream>(new TFileStream(SequentialTag{}, fd, shownName));
+    const systemfile::THandle handle = systemfile::OpenDevice(path, shownName);
+    return std::unique_ptr<TFileStream>(new TFileStream(SequentialTag{}, handle, shownName));
 }
 
 std::unique_ptr<TFileStream> TFileStream::StandardOutput() {
-    const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) RaiseWriteError(errno);
-    return std::unique_ptr<TFileStream>(new TFileStream(SequentialTag{}, fd, "-"));
+    const systemfile::THandle handle = systemfile::DuplicateStandardOutput();
+    return std::unique_ptr<TFileStream>(new TFileStream(SequentialTag{}, handle, "-"));
 }
 
 std::unique_ptr<TFileStream> TFileStream::CreateUnnamed(const std::string& folder,
                                                         const std::string& shownName) {
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        // EISDIR: a kernel that does not know the flag opened the folder.
-        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return nullptr;
-        throw EFCreateError(
-            WithSystemCause(CreateErrorMessage(shownName), errno, TFileStep::Write));
-    }
-    return std::unique_ptr<TFileStream>(new TFileStream(UnnamedTag{}, fd, shownName));
+    const systemfile::THandle handle = systemfile::CreateUnnamedIn(folder, shownName);
+    if (handle == systemfile::kNoHandle) return nullptr;
+    return std::unique_ptr<TFileStream>(new TFileStream(UnnamedTag{}, handle, shownName));
 }
 
 void TFileStream::Sync() {
     Flush();
-    if (fd_ >= 0 && !sequential_ && ::fsync(fd_) != 0) RaiseWriteError(errno);
+    if (handle_ != systemfile::kNoHandle && !sequential_) systemfile::Sync(handle_);
 }
 
 void TFileStream::LinkAs(const std::string& path) {
     Flush();
-    // The descriptor's entry in /proc names the file for an unprivileged
-    // link; without /proc, the form that needs privilege.
-    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-    int linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
-    if (linked != 0 && errno == ENOENT)
-        linked = ::linkat(fd_, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
-    if (linked != 0)
-        throw EFCreateError(
-            WithSystemCause(CreateErrorMessage(shownName_), errno, TFileStep::Write));
+    systemfile::LinkAs(handle_, path, shownName_);
     path_ = path;
 }
 
 void TFileStream::KeepPermissionsOf(const std::string& path) {
-    struct stat st {};
-    if (fd_ >= 0 && ::stat(path.c_str(), &st) == 0) ::fchmod(fd_, st.st_mode & 07777);
+    if (handle_ != systemfile::kNoHandle) systemfile::CopyPermissions(handle_, path);
 }
 
 TFileStream::~TFileStream() {
-    if (fd_ < 0) return;
+    if (handle_ == systemfile::kNoHandle) return;
     try {
         Flush();
     } catch (...) {
         // Closing quietly: Close() is the way to learn of a failed write.
     }
-    ::close(fd_);
+    systemfile::CloseQuietly(handle_);
 }
 
 void TFileStream::Close() {
-    if (fd_ < 0) return;
-    const int fd = fd_;
+    if (handle_ == systemfile::kNoHandle) return;
+    const systemfile::THandle handle = handle_;
     try {
         Flush();
     } catch (...) {
-        ::close(fd);
-        fd_ = -1;
+        handle_ = systemfile::kNoHandle;
+        systemfile::CloseQuietly(handle);
         throw;
     }
-    fd_ = -1;
-    if (::close(fd) != 0) RaiseWriteError(errno);
+    handle_ = systemfile::kNoHandle;
+    systemfile::Close(handle);
 }
-
 std::int64_t TFileStream::Position() const {
     if (mode_ == Mode::OpenRead) return windowStart_ + (cur_ - begin_);
     return writeOffset_ + static_cast<std::int64_t>(buffer_.size());
@@ -324,7 +259,7 @@ std::int64_t TFileStream::Size() const {
 }
 
 bool TFileStream::Underflow() {
-    if (mode_ != Mode::OpenRead || fd_ < 0) return false;
+    if (mode_ != Mode::OpenRead || handle_ == systemfile::kNoHandle) return false;
     const std::int64_t position = Position();
     if (position >= size_) return false;
     if (ShowBlockAt(position)) return cur_ < end_;
@@ -343,16 +278,7 @@ bool TFileStream::Underflow() {
 }
 
 std::size_t TFileStream::ReadAt(std::int64_t offset, void* buffer, std::size_t count) const {
-    std::size_t done = 0;
-    auto* out = static_cast<std::uint8_t*>(buffer);
-    while (done < count) {
-        const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset) + done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) RaiseReadFailure(errno);
-        if (n == 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
+    return systemfile::ReadAt(handle_, offset, buffer, count);
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
@@ -381,17 +307,11 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
 }
 
 void TFileStream::WriteAll(const void* buffer, std::size_t count) {
-    const auto* in = static_cast<const std::uint8_t*>(buffer);
-    while (count > 0) {
-        const ssize_t n = sequential_ ? ::write(fd_, in, count)
-                                      : ::pwrite(fd_, in, count, static_cast<off_t>(writeOffset_));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) RaiseWriteError(errno);
-        if (n == 0) throw EWriteError(kWriteErrorMessage);
-        in += n;
-        count -= static_cast<std::size_t>(n);
-        writeOffset_ += n;
-    }
+    if (sequential_)
+        systemfile::WriteInOrder(handle_, buffer, count);
+    else
+        systemfile::WriteAt(handle_, writeOffset_, buffer, count);
+    writeOffset_ += static_cast<std::int64_t>(count);
     size_ = std::max(size_, writeOffset_);
     StartWriteback();
 }
@@ -400,12 +320,12 @@ void TFileStream::WriteAll(const void* buffer, std::size_t count) {
 // already, instead of waiting for all of it at the end.
 void TFileStream::StartWriteback() {
     if (sequential_ || size_ - writebackStart_ < kWritebackStep) return;
-    ::sync_file_range(fd_, writebackStart_, size_ - writebackStart_, SYNC_FILE_RANGE_WRITE);
+    systemfile::StartWriteback(handle_, writebackStart_, size_);
     writebackStart_ = size_;
 }
 
 void TFileStream::Flush() {
-    if (mode_ != Mode::Create || buffer_.empty() || fd_ < 0) return;
+    if (mode_ != Mode::Create || buffer_.empty() || handle_ == systemfile::kNoHandle) return;
     std::vector<std::uint8_t> pending;
     pending.swap(buffer_);
     buffer_.reserve(kWriteBufferSize);
@@ -413,7 +333,8 @@ void TFileStream::Flush() {
 }
 
 void TFileStream::Write(const void* buffer, std::size_t count) {
-    if (mode_ != Mode::Create || fd_ < 0) throw EWriteError(kWriteErrorMessage);
+    if (mode_ != Mode::Create || handle_ == systemfile::kNoHandle)
+        throw EWriteError(kWriteErrorMessage);
     if (buffer_.size() + count > kWriteBufferSize) {
         Flush();
         if (count >= kWriteBufferSize) {
@@ -435,18 +356,15 @@ void TFileStream::CopyFrom(TStream& source, std::int64_t count) {
     CopyFromFile(*file, count);
 }
 
-// Long stream data goes from file to file in the kernel where it can.
+// Long stream data goes from file to file inside the system where it can.
 void TFileStream::CopyFromFile(TFileStream& source, std::int64_t count) {
     std::int64_t from = source.Position();
     if (from + count > source.size_) throw EReadError(kReadErrorMessage);
     Flush();
     std::int64_t left = count;
     while (left > 0) {
-        loff_t in = from;
-        loff_t out = writeOffset_;
-        const ssize_t n =
-            ::copy_file_range(source.fd_, &in, fd_, &out, static_cast<std::size_t>(left), 0);
-        if (n < 0 && errno == EINTR) continue;
+        const std::int64_t n =
+            systemfile::CopyRange(source.handle_, from, handle_, writeOffset_, left);
         if (n <= 0) break;
         from += n;
         writeOffset_ += n;

@@ -139,10 +139,12 @@ class TMemoryStream final : public TStream {
     std::vector<std::uint8_t> data_;
 };
 
-// A file on disk. Opened for reading it holds a shared lock (others may read
-// but not take it for writing); created for writing it holds an exclusive
-// lock. Both read and write go through a large buffer. Only regular files
-// are opened: anything else is refused before it is touched.
+// A file on disk. Opened for reading, others may read it but not take it for
+// writing (POSIX: a shared flock; Windows: FILE_SHARE_READ only); created
+// for writing, it is this stream's alone (an exclusive flock; no sharing).
+// Both read and write go through a large buffer. Only regular files are
+// opened: anything else (a folder, a FIFO, a device such as NUL or COM1) is
+// refused before it is touched.
 class TFileStream final : public TStream {
   public:
     // CreateNew is Create that fails when a file of that name exists.
@@ -154,7 +156,8 @@ class TFileStream final : public TStream {
 
     // A file for writing in `folder` that has no name yet, so that nothing
     // is left behind should the process die; LinkAs names it. Returns null
-    // when the folder's file system cannot make such files; raises
+    // when the system or the folder's file system cannot make such files
+    // (always on Windows); raises
     // EFCreateError naming `shownName` on any other failure.
     static std::unique_ptr<TFileStream> CreateUnnamed(const std::string& folder,
                                                       const std::string& shownName);
@@ -196,11 +199,12 @@ class TFileStream final : public TStream {
 
   private:
     struct UnnamedTag {};
-    TFileStream(UnnamedTag, int fd, const std::string& shownName);
-    // Sequential streams (devices, standard output) write with write(), as
-    // they have no offsets, and are never synced to a disk.
+    TFileStream(UnnamedTag, std::intptr_t handle, const std::string& shownName);
+    // Sequential streams (devices, standard output) write in order at the
+    // handle's own position, as they have no offsets, and are never synced
+    // to a disk.
     struct SequentialTag {};
-    TFileStream(SequentialTag, int fd, const std::string& shownName);
+    TFileStream(SequentialTag, std::intptr_t handle, const std::string& shownName);
 
     // Reading keeps a few aligned blocks, so that a reader moving between
     // distant objects (a page and its contents) reads each block once.
@@ -223,8 +227,8 @@ class TFileStream final : public TStream {
     void StartWriteback();
 
     std::string path_;
-    std::string shownName_;  // the name that messages give
-    int fd_ = -1;
+    std::string shownName_;      // the name that messages give
+    std::intptr_t handle_ = -1;  // a file descriptor, or a Windows handle
     Mode mode_;
     bool sequential_ = false;
     std::int64_t size_ = 0;              // reading: size at open; writing: high-water mark

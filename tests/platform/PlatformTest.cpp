@@ -35,6 +35,35 @@ TEST(CodePage, ConvertsLocalTextBothWays) {
     EXPECT_EQ(LocalToUtf8("\x82"), "?");  // a lone lead byte
 }
 
+// Where code page 932 tables differ between systems (Windows' own, glibc's),
+// both systems must give the same bytes.
+TEST(CodePage, TheEdgesOfTheCodePageAreTheSameOnEverySystem) {
+    struct Case {
+        char16_t unit;
+        const char* local;
+    };
+    const Case toLocal[] = {
+        {u'\u00A2', "\x81\x91"}, {u'\u00A3', "\x81\x92"}, {u'\u00A5', "\\"},
+        {u'\u00AC', "\x81\xca"}, {u'\u2014', "\x81\x5c"}, {u'\u2016', "\x81\x61"},
+        {u'\u203E', "~"},        {u'\u2212', "\x81\x7c"}, {u'\u301C', "\x81\x60"},
+        {u'\uFF5E', "\x81\x60"}, {u'\u2252', "\x81\xe0"}, {u'\u2170', "\xfa\x40"},
+        {u'\u7E8A', "\xfa\x5c"}, {u'\uE000', "\xf0\x40"}, {u'\u0080', "?"},
+        {u'\uF8F0', "?"},        {u'\uF8F3', "?"},        {u'\u00A6', "?"},
+    };
+    for (const Case& c : toLocal)
+        EXPECT_EQ(UnicodeCharToLocalText(c.unit), c.local) << static_cast<int>(c.unit);
+    struct Bytes {
+        const char* local;
+        const char16_t* text;
+    };
+    const Bytes toText[] = {
+        {"\x80", u"?"},          {"\xa0", u"?"},          {"\xfd\xfe\xff", u"???"},
+        {"\xa5", u"\uFF65"},     {"\x87\x90", u"\u2252"}, {"\xed\x40", u"\u7E8A"},
+        {"\xf0\x40", u"\uE000"}, {"\x85\x40", u"?@"},     {"\x81\x7f", u"?\x7f"},
+    };
+    for (const Bytes& b : toText) EXPECT_EQ(LocalToUtf16(b.local), b.text) << b.local;
+}
+
 TEST(CodePage, FileNamesLoseOneCharacterPerMissingCharacter) {
     struct Case {
         const char* utf8;
@@ -54,6 +83,7 @@ TEST(CodePage, FileNamesLoseOneCharacterPerMissingCharacter) {
     for (const Case& c : cases) EXPECT_EQ(Utf8ToLocal(c.utf8), c.local) << c.utf8;
 }
 
+#ifndef _WIN32  // errno values; the Windows table is in WindowsFilesTest.cpp
 TEST(Errors, SystemCausesAreJapaneseAndFollowTheStep) {
     struct Case {
         int error;
@@ -79,6 +109,7 @@ TEST(Errors, SystemCausesAreJapaneseAndFollowTheStep) {
     EXPECT_EQ(WithSystemCause("ストリーム書き込みエラー", EROFS, TFileStep::Write),
               "ストリーム書き込みエラー。読み取り専用のファイル システムには書き込めません。");
 }
+#endif
 
 TEST(Lists, RaiseTheListIndexErrorOutsideTheList) {
     const std::vector<int> list{1, 2};

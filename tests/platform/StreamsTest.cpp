@@ -1,7 +1,9 @@
+#ifndef _WIN32
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -103,6 +105,10 @@ TEST(FileStream, LocksAgainstWritersWhileOpen) {
     EXPECT_THROW(TFileStream(TempPath(""), TFileStream::Mode::OpenRead), EFOpenError);  // a folder
 }
 
+// FIFOs, sockets, device files and unnamed files are POSIX's own; the
+// Windows counterparts are in WindowsFilesTest.cpp.
+#ifndef _WIN32
+
 std::string MakeFolder(const std::string& name) {
     const std::string folder = TempPath(name);
     std::filesystem::remove_all(folder);
@@ -202,6 +208,8 @@ TEST(FileStream, UnnamedFileIsNamedOnlyWhenLinked) {
     EXPECT_EQ(ErrorText([&] { TFileStream::CreateUnnamed(folder + "/missing", "shown.pdf"); }),
               "ファイル shown.pdf を作成できません。保存先のフォルダーが見つかりません。");
 }
+
+#endif  // _WIN32
 
 TEST(MemoryStream, GrowsOnWriteAndReadsBack) {
     TMemoryStream stream;

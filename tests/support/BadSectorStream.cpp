@@ -10,10 +10,17 @@ namespace {
 
 constexpr std::int64_t kWindow = 4096;
 
+// What the system reports for a sector it cannot read.
+#ifdef _WIN32
+constexpr int kDeviceError = 1117;  // ERROR_IO_DEVICE
+#else
+constexpr int kDeviceError = EIO;
+#endif
+
 }  // namespace
 
 std::string ReadFailureMessage() {
-    return WithSystemCause("ストリーム読み込みエラー", EIO, TFileStep::Read);
+    return WithSystemCause("ストリーム読み込みエラー", kDeviceError, TFileStep::Read);
 }
 
 TBadSectorStream::TBadSectorStream(std::string bytes, std::int64_t from, std::int64_t to)

@@ -3,13 +3,13 @@
 // LC_ALL would override it, so it goes; the locale itself need not be
 // installed, as only the name decides the language.
 
-#include <cstdlib>
+#include "PdfFixture.h"
 
 namespace {
 
 const bool kJapanese = [] {
-    ::unsetenv("LC_ALL");
-    ::setenv("LC_MESSAGES", "ja_JP.UTF-8", 1);
+    SetEnvironment("LC_ALL", nullptr);
+    SetEnvironment("LC_MESSAGES", "ja_JP.UTF-8");
     return true;
 }();
 

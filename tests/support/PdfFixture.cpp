@@ -1,13 +1,15 @@
 #include "PdfFixture.h"
 
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -147,9 +149,13 @@ std::string PdfFixture::WriteTo(const std::string& path) const {
 
 std::string TempPath(const std::string& name) {
     static const std::string folder = [] {
-        std::string pattern = "/tmp/pdfex-test-XXXXXX";
-        const char* made = ::mkdtemp(pattern.data());
-        return std::string(made != nullptr ? made : "/tmp");
+        namespace fs = std::filesystem;
+        std::random_device device;
+        for (;;) {
+            const fs::path made =
+                fs::temp_directory_path() / ("pdfex-test-" + std::to_string(device()));
+            if (fs::create_directory(made)) return made.generic_string();
+        }
     }();
     return folder + "/" + name;
 }
@@ -163,9 +169,9 @@ std::string ReadFileBytes(const std::string& path) {
 
 std::string CorpusDir() {
     const char* fromEnv = std::getenv("PDFEX_CORPUS");
-    struct stat st {};
+    std::error_code error;
     for (const char* dir : {fromEnv, PDFEX_CORPUS_DIR, "/work/shared/corpus"})
-        if (dir != nullptr && ::stat(dir, &st) == 0) return dir;
+        if (dir != nullptr && std::filesystem::exists(dir, error)) return dir;
     return "";
 }
 
@@ -185,6 +191,25 @@ std::string CliSaid(const std::string& lines) {
     }
     return said;
 }
+
+void SetEnvironment(const char* name, const char* value) {
+#ifdef _WIN32
+    ::_putenv_s(name, value != nullptr ? value : "");
+#else
+    if (value != nullptr)
+        ::setenv(name, value, 1);
+    else
+        ::unsetenv(name);
+#endif
+}
+
+#ifdef _WIN32
+// The command interpreter gives the exit code itself.
+#define popen _popen
+#define pclose _pclose
+#define WIFEXITED(status) ((status) != -1)
+#define WEXITSTATUS(status) (status)
+#endif
 
 int RunCommand(const std::string& command, std::string* output) {
     FILE* pipe = ::popen(command.c_str(), "r");

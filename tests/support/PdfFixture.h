@@ -79,6 +79,9 @@ std::string ReadFileBytes(const std::string& path);
 std::string CorpusDir();
 // Path of the built pdf-excisor-cli.
 std::string CliPath();
+// Sets an environment variable for this process and the programs it starts;
+// nullptr removes it (on Windows an empty value removes it too).
+void SetEnvironment(const char* name, const char* value);
 // What pdf-excisor-cli writes to standard error for `lines`: each line
 // after "pdf-excisor-cli: ". The empty text stays empty.
 std::string CliSaid(const std::string& lines);

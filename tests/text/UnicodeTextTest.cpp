@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "PdfFixture.h"
 #include "platform/CodePage.h"
 #include "platform/Streams.h"
 #include "text/Messages.h"
@@ -67,10 +68,7 @@ class LocaleTest : public testing::Test {
             const char* old = std::getenv(name);
             Saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
         }
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
+        SetEnvironment(name, value);
     }
     std::map<std::string, std::optional<std::string>> Saved;
 };

@@ -59,25 +59,7 @@ int CreateNamelessFile(const std::string& folder) {
     return fd;
 }
 
-}  // namespace
-
-TStandardInputFile::TStandardInputFile() {
-    const std::string folder = TemporaryFolder();
-    Fd_ = CreateNamelessFile(folder);
-    if (Fd_ < 0)
-        throw EFCreateError(WithSystemCause(
-            "ファイル " + folder + " に一時ファイルを作成できません。", errno, TFileStep::Write));
-    try {
-        CopyStandardInput(Fd_, folder);
-    } catch (...) {
-        ::close(Fd_);
-        throw;
-    }
-    // The descriptor's entry in /proc opens the file itself, nameless as it is.
-    Path_ = "/proc/self/fd/" + std::to_string(Fd_);
-}
-
-void TStandardInputFile::CopyStandardInput(int fd, const std::string& folder) {
+void CopyStandardInput(int fd, const std::string& folder) {
     char buffer[1 << 16];
     for (;;) {
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
@@ -98,8 +80,27 @@ void TStandardInputFile::CopyStandardInput(int fd, const std::string& folder) {
     }
 }
 
+}  // namespace
+
+TStandardInputFile::TStandardInputFile() {
+    const std::string folder = TemporaryFolder();
+    const int fd = CreateNamelessFile(folder);
+    if (fd < 0)
+        throw EFCreateError(WithSystemCause(
+            "ファイル " + folder + " に一時ファイルを作成できません。", errno, TFileStep::Write));
+    try {
+        CopyStandardInput(fd, folder);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    Handle_ = fd;
+    // The descriptor's entry in /proc opens the file itself, nameless as it is.
+    Path_ = "/proc/self/fd/" + std::to_string(fd);
+}
+
 TStandardInputFile::~TStandardInputFile() {
-    if (Fd_ >= 0) ::close(Fd_);
+    if (Handle_ >= 0) ::close(static_cast<int>(Handle_));
 }
 
 TStopRequests::TStopRequests() {
@@ -134,3 +135,13 @@ void EndWithParent() {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
 #endif
 }
+
+TCommandLine::TCommandLine(int argc, char** argv) : Texts(argv, argv + argc) {
+    for (const std::string& text : Texts) Pointers.push_back(text.c_str());
+}
+
+// A POSIX terminal takes UTF-8 as it is.
+struct TConsoleOutput::TState {};
+
+TConsoleOutput::TConsoleOutput() = default;
+TConsoleOutput::~TConsoleOutput() = default;
