@@ -156,21 +156,8 @@ TEST(DeleteCommand, FailedWriteKeepsTheEarlierFile) {
 }
 
 TEST(DeleteCommand, CtrlCAndTheStopSignalsStopLikeTheStopButton) {
-    // Large enough that the run is still transferring when the signal comes.
     const std::string folder = MakeFolder("cli-stop");
-    PdfFixture pdf;
-    constexpr int kObjects = 300000;
-    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
-        .Object(2, "<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2>>")
-        .Object(3, "<</Type/Page/Parent 2 0 R/Resources 5 0 R>>")
-        .Object(4, "<</Type/Page/Parent 2 0 R>>");
-    std::string array = "[";
-    for (int n = 6; n < 6 + kObjects; ++n) {
-        array += std::to_string(n) + " 0 R ";
-        pdf.Object(n, "(object " + std::to_string(n) + ")");
-    }
-    pdf.Object(5, array + "]");
-    const std::string source = pdf.WriteTo(folder + "/source.pdf");
+    const std::string source = LongSource(folder + "/source.pdf");
     const std::string out = folder + "/out.pdf";
     FivePages().WriteTo(out);
     const std::string earlier = ReadFileBytes(out);
@@ -263,21 +250,8 @@ TEST(DeleteCommand, ReplaceInputKeepsTheModeAndTheSourceUntilTheEnd) {
 }
 
 TEST(DeleteCommand, ReplaceInputStoppedInTheMiddleLeavesTheSource) {
-    // Large enough that the run is still transferring when the signal comes.
     const std::string folder = MakeFolder("cli-replace-stop");
-    PdfFixture pdf;
-    constexpr int kObjects = 300000;
-    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
-        .Object(2, "<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2>>")
-        .Object(3, "<</Type/Page/Parent 2 0 R/Resources 5 0 R>>")
-        .Object(4, "<</Type/Page/Parent 2 0 R>>");
-    std::string array = "[";
-    for (int n = 6; n < 6 + kObjects; ++n) {
-        array += std::to_string(n) + " 0 R ";
-        pdf.Object(n, "(object " + std::to_string(n) + ")");
-    }
-    pdf.Object(5, array + "]");
-    const std::string source = pdf.WriteTo(folder + "/source.pdf");
+    const std::string source = LongSource(folder + "/source.pdf");
     const std::string earlier = ReadFileBytes(source);
 
     const std::string cli = CliPath();

@@ -126,3 +126,19 @@ std::vector<std::string> TemporaryFiles(const std::string& folder) {
         if (name.rfind(".pdf-excisor-", 0) == 0) found.push_back(name);
     return found;
 }
+
+std::string LongSource(const std::string& path) {
+    PdfFixture pdf;
+    constexpr int kObjects = 300000;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
+        .Object(2, "<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2>>")
+        .Object(3, "<</Type/Page/Parent 2 0 R/Resources 5 0 R>>")
+        .Object(4, "<</Type/Page/Parent 2 0 R>>");
+    std::string array = "[";
+    for (int n = 6; n < 6 + kObjects; ++n) {
+        array += std::to_string(n) + " 0 R ";
+        pdf.Object(n, "(object " + std::to_string(n) + ")");
+    }
+    pdf.Object(5, array + "]");
+    return pdf.WriteTo(path);
+}

@@ -23,6 +23,9 @@ std::string ExpectedTail(const std::string& body, int count);
 // A five-page source: catalog 1, page tree 2 with an inherited media box,
 // pages 3..7 sharing font 8, contents 9..13 ("Page 1" .. "Page 5").
 PdfFixture FivePages();
+// Two pages whose first uses 300,000 small objects, written to `path`: a
+// run is still transferring when a signal comes.
+std::string LongSource(const std::string& path);
 std::string FivePageContent(int page);
 
 // Two pages whose file can be made unreadable in the middle of page 1's
