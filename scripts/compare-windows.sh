@@ -15,7 +15,10 @@
 set -uo pipefail
 linux=$(realpath "$1")
 windows=$(realpath "$2")
-corpus=$(realpath "${3:-$(dirname "$0")/../../shared/corpus}")
+# The shared corpus beside the checkout, else where this machine keeps it.
+corpus=${3:-$(dirname "$0")/../../shared/corpus}
+[ -d "$corpus" ] || corpus=/work/shared/corpus
+corpus=$(realpath "$corpus")
 : "${WINE:=wine}"
 : "${COMPARE_MESSAGES:=ja_JP.UTF-8}"
 # For both programs alone (the locale need not be installed): LC_ALL would
@@ -90,4 +93,5 @@ while IFS= read -r -d '' file; do
 done < <(find "$corpus" -name '*.pdf' -print0 | sort -z)
 echo "Linux and Windows: same $same ($written of them written by delete), different $differ" \
     "(paths masked)"
-[ "$differ" -eq 0 ]
+# A corpus that yields no file compares nothing: that is no pass.
+[ "$same" -gt 0 ] && [ "$differ" -eq 0 ]
