@@ -33,6 +33,8 @@ constexpr std::array kTable = {
     TMessage{"オブジェクトストリームが不正です。", "An object stream is invalid."},
     TMessage{"ストリームが不正です。", "A stream is invalid."},
     TMessage{"ストリーム読み込みエラー", "Stream read error"},
+    TMessage{"ファイルが変更されています。開き直してください。",
+             "The file has changed. Open it again."},
     TMessage{"ストリーム書き込みエラー", "Stream write error"},
     TMessage{"出力ファイルが大きすぎます。", "The output file is too large."},
     TMessage{"メモリが不足しています。", "Out of memory."},

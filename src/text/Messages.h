@@ -48,6 +48,17 @@ inline constexpr TMessage Creating{"PDF オブジェクトを作成中・・・"
 inline constexpr TMessage Transferring{"PDFオブジェクトを転送中・・・",
                                        "Transferring PDF objects..."};
 inline constexpr TMessage Stop{"中止(&N)", "Stop (&N)"};
+inline constexpr TMessage OnePage{"1ページしかないため、ページを削除できません。",
+                                  "The file has one page only: no page can be deleted."};
+inline constexpr TMessage StoppedNothingWritten{"中止しました。ファイルは書き込まれていません。",
+                                                "Stopped. No file was written."};
+inline constexpr TMessage Saved{"保存しました: %1（%2ページ）", "Saved: %1 (%2 pages)"};
+// What a page frame shows instead of the page.
+inline constexpr TMessage RangeInvalid{"範囲が正しくありません", "The range is not valid"};
+inline constexpr TMessage Drawing{"描画中…", "Drawing…"};
+inline constexpr TMessage CannotShow{"表示できません", "Cannot be shown"};
+// The suggested output name's ending, %1 being the deleted range.
+inline constexpr TMessage DeletedSuffix{"_p%1削除", "_without-p%1"};
 }  // namespace msg
 
 // True under a Japanese locale: LC_ALL, else LC_MESSAGES, else LANG (the

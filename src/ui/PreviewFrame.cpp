@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "text/Messages.h"
+
 namespace {
 
 // Deleted pages are framed in red; kept ones in grey and dimmed.
@@ -51,11 +53,11 @@ void TPreviewFrame::SetUnavailable() {
 QString TPreviewFrame::Explanation() const {
     switch (State_) {
         case TState::Empty:
-            return QStringLiteral("範囲が正しくありません");
+            return QString::fromStdString(Say(msg::RangeInvalid));
         case TState::Waiting:
-            return QStringLiteral("描画中…");
+            return QString::fromStdString(Say(msg::Drawing));
         case TState::Unavailable:
-            return QStringLiteral("表示できません");
+            return QString::fromStdString(Say(msg::CannotShow));
         case TState::Shown:
             break;
     }

@@ -41,9 +41,6 @@ QString Text(const TMessage& message) {
     return QString::fromStdString(Say(message));
 }
 
-constexpr char kOnePageLine[] = "1ページしかないため、ページを削除できません。";
-constexpr char kStoppedLine[] = "中止しました。ファイルは書き込まれていません。";
-
 QString ErrorText(const std::exception& error) {
     return QString::fromStdString(Localize(error.what()));
 }
@@ -241,7 +238,7 @@ void TfrmMain::CloseDocument() {
 }
 
 void TfrmMain::ReopenChangedDocument() {
-    ErrorBox(this, QString::fromUtf8(kSourceChangedMessage));
+    ErrorBox(this, QString::fromStdString(Localize(kSourceChangedMessage)));
     const QString path = DocumentPath;
     CloseDocument();
     // A file that is gone or no longer a PDF file leaves the window empty.
@@ -288,7 +285,7 @@ void TfrmMain::OpenDocument(const QString& path) {
     } else if (Analyst->PageCount() < 2) {
         // Its only page cannot go: the range dialog would refuse every range.
         SpeedButton3->setEnabled(false);
-        ShowStatus(QString::fromUtf8(kOnePageLine));
+        ShowStatus(Text(msg::OnePage));
     }
 }
 
@@ -378,7 +375,7 @@ QString TfrmMain::SuggestedOutputName() const {
                               ? QString::number(RangeFirst)
                               : QStringLiteral("%1-%2").arg(RangeFirst).arg(RangeLast);
     return source.absolutePath() + QLatin1Char('/') + source.completeBaseName() +
-           QStringLiteral("_p%1削除.pdf").arg(range);
+           Text(msg::DeletedSuffix).arg(range) + QStringLiteral(".pdf");
 }
 
 void TfrmMain::SpeedButton3Click() {
@@ -439,13 +436,11 @@ TfrmMain::TRunEnd TfrmMain::SaveRange(const QString& outputFile) {
         return TRunEnd::Failed;
     }
     if (CancelRequested) {
-        ShowStatus(QString::fromUtf8(kStoppedLine));
+        ShowStatus(Text(msg::StoppedNothingWritten));
         return TRunEnd::Stopped;
     }
     const int kept = Analyst->PageCount() - (RangeLast - RangeFirst + 1);
-    ShowStatus(QStringLiteral("保存しました: %1（%2ページ）")
-                   .arg(QFileInfo(outputFile).fileName())
-                   .arg(kept));
+    ShowStatus(Text(msg::Saved).arg(QFileInfo(outputFile).fileName()).arg(kept));
     return TRunEnd::Written;
 }
 

@@ -115,6 +115,9 @@ TEST_F(LocaleTest, MessagesInEnglishKeepNamesAndUnknownSentences) {
         {"未知の文です。ファイルが見つかりません。", "未知の文です。 The file does not exist."},
         {"/tmp/out.pdf\nこのファイルは既に存在します。上書きするには --force を指定してください。",
          "/tmp/out.pdf\nThis file exists already. Give --force to replace it."},
+        // The source changed under the reader.
+        {"ファイルが変更されています。開き直してください。",
+         "The file has changed. Open it again."},
     };
     for (const Case& c : cases) EXPECT_EQ(Localize(c.japanese), c.english) << c.japanese;
 
