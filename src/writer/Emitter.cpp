@@ -47,19 +47,16 @@ std::vector<TSplice> CommentSplices(std::string_view text, std::size_t from, std
     std::size_t mark = from;  // the end of the last token
     bool lastRegular = false;
     for (;;) {
-        std::size_t at = mark;
+        // The gap up to the next token holds only white space and comments;
+        // what is dropped runs through the line end of its last comment.
+        tokens.SetPosition(mark);
+        tokens.SkipSpaceAndComments();
+        const std::size_t at = tokens.Position();
         std::size_t dropEnd = 0;
-        while (at < text.size()) {
-            const char c = text[at];
-            if (kPdfSpace[static_cast<unsigned char>(c)]) {
-                ++at;
-            } else if (c == '%') {
-                while (at < text.size() && text[at] != '\n' && text[at] != '\r') ++at;
-                if (at < text.size()) ++at;
-                dropEnd = at;
-            } else {
-                break;
-            }
+        if (const std::size_t comment = text.substr(mark, at - mark).rfind('%');
+            comment != std::string_view::npos) {
+            const std::size_t lineEnd = text.find_first_of("\r\n", mark + comment);
+            dropEnd = lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
         }
         if (dropEnd > 0) {
             const bool space = lastRegular && dropEnd < text.size() && IsRegularByte(text[dropEnd]);
@@ -67,7 +64,6 @@ std::vector<TSplice> CommentSplices(std::string_view text, std::size_t from, std
                                       static_cast<std::uint32_t>(dropEnd), TSplice::TKind::Comment,
                                       space ? 1 : 0});
         }
-        tokens.SetPosition(at);
         std::string_view token;
         const TPdfToken kind = tokens.Next(token);
         if (kind == TPdfToken::End) return splices;

@@ -36,11 +36,11 @@ void TExcisorRun::CollectCatalogEntries() {
 // ---- Transfer --------------------------------------------------------------
 
 void TExcisorRun::TransferObject(std::int32_t n) {
-    if (const auto edited = Edited.find(n); edited != Edited.end())
-        return TransferEdited(edited->second);
     Table.RecordOffset(Table.Count, Output);
     WriteNumberLine(Table.Count + 1, " 0 obj\n");
-    if (const std::optional<TCopyPlan> plan = Collector.CopyPlanOf(n))
+    if (const auto edited = Edited.find(n); edited != Edited.end())
+        WriteEdited(edited->second);
+    else if (const std::optional<TCopyPlan> plan = Collector.CopyPlanOf(n))
         CopyObject(n, *plan);
     else
         Emit.Text("null\nendobj");
@@ -73,18 +73,14 @@ void TExcisorRun::CopyStreamEnd(std::int64_t dataEnd) {
 }
 
 // A changed object: its value, and for a stream the source data after it.
-void TExcisorRun::TransferEdited(const TEditedObject& edited) {
-    Table.RecordOffset(Table.Count, Output);
-    WriteNumberLine(Table.Count + 1, " 0 obj\n");
+void TExcisorRun::WriteEdited(const TEditedObject& edited) {
     Emit.Value(edited.Value);
     if (edited.HasStream) {
         Emit.Text("\nstream\n");
         Emit.Data(Source, edited.DataStart, edited.DataLength);
         Emit.Text("\nendstream");
     }
-    Emit.Text("\nendobj\n");
-    ++Table.Count;
-    Table.Grow();
+    Emit.Text("\nendobj");
 }
 
 void TExcisorRun::CopySpliced(const TSplicedText& text) {
