@@ -28,7 +28,9 @@ cmake -S . -B build-win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPDFEX_BUILD_GUI=OFF
 cmake --build build-win64 -j "$jobs"
 
-ctest --test-dir build-win64 --output-on-failure -j "$jobs"
+# A Wine process now and then dies at its start, before the test prints a
+# line; a test that fails is run once more, and fails the step if it fails again.
+ctest --test-dir build-win64 --output-on-failure -j "$jobs" --repeat until-pass:2
 
 cli=build-win64/src/cli/pdf-excisor-cli.exe
 bash scripts/windows-bad-input.sh "$cli"
