@@ -5,7 +5,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev zlib1g-dev libcli11-dev qt6-pdf-dev
+  qt6-base-dev libgl-dev zlib1g-dev libcli11-dev qt6-pdf-dev libssl-dev
   qt6-translations-l10n fonts-ipafont-gothic
 )
 if [ "${1:-}" = test ]; then

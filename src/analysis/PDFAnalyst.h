@@ -16,6 +16,7 @@
 
 #include "analysis/PDFModel.h"
 #include "analysis/PdfBytes.h"
+#include "analysis/Security.h"
 #include "analysis/XrefTable.h"
 #include "platform/Persistent.h"
 #include "platform/Streams.h"
@@ -214,7 +215,30 @@ class TPDFAnalyst : public TPersistent {
     std::int32_t FirstPagesID() const { return FirstPagesID_; }
     const std::string& Version() const { return Version_; }
     const std::string& FileName() const { return FileName_; }
+    // Password-protected files. The trailer has /Encrypt.
     bool Encrypted() const { return Encrypted_; }
+    // Why an encrypted file cannot be opened with any password (another
+    // security handler, an unknown method, a damaged encryption
+    // dictionary), as the message to show; empty otherwise.
+    const std::string& EncryptionRefusal() const { return EncryptionRefusal_; }
+    // Encrypted, readable with a password, and not opened yet: the empty
+    // user password did not open it. Until Unlock succeeds, no object is
+    // read and the page count is -1.
+    bool Locked() const { return Encrypted_ && EncryptionRefusal_.empty() && !Unlocked_; }
+    // Tries a password (UTF-8) on a locked file; true when it opens the
+    // file, whose catalog and page tree are then read (raising as a load
+    // does). True at once for a file that is open already.
+    bool Unlock(std::string_view password);
+    // The security handler of an encrypted file; null for a file that is
+    // not encrypted or whose encryption is refused.
+    const TSecurityHandler* Security() const { return Security_.get(); }
+    // Deleting pages is allowed: not encrypted, or /P allows modifying or
+    // assembling, or the file was opened with its owner password.
+    bool MayDeletePages() const { return !Security_ || Security_->MayDeletePages(); }
+    // The first element of the trailer's /ID, as bytes (empty: none).
+    const std::string& FirstFileId() const { return FirstFileId_; }
+    // The encryption dictionary as read (null when there is none).
+    const TPdfValue& EncryptionDictionary() const { return EncryptDictionary_; }
     bool Failed() const { return Failed_; }
     // True when the cross-reference table was not where the file says: found
     // by a search, or rebuilt by scanning the file.
@@ -260,6 +284,15 @@ class TPDFAnalyst : public TPersistent {
     std::int32_t InfoID_ = -1;
     std::int32_t FirstPagesID_ = -1;
     bool Encrypted_ = false;
+    bool Unlocked_ = false;
+    std::string EncryptionRefusal_;
+    // The trailer's /Encrypt as given (a reference or a dictionary), and
+    // the dictionary it leads to once read.
+    TPdfValue EncryptEntry_;
+    TPdfValue EncryptDictionary_;
+    std::int32_t EncryptNumber_ = -1;
+    std::string FirstFileId_;
+    std::unique_ptr<TSecurityHandler> Security_;
     bool Failed_ = false;
     bool Repaired_ = false;
     bool Rebuilt_ = false;

@@ -59,6 +59,12 @@ class EWriteError : public Exception {
     using Exception::Exception;
 };
 
+// Data that a cipher refuses: not whole blocks, or padding that is wrong.
+class ECryptoError : public Exception {
+  public:
+    using Exception::Exception;
+};
+
 // Raises the list index error with the platform's wording.
 [[noreturn]] void RaiseListIndexError(long long index);
 

@@ -34,6 +34,28 @@ inline constexpr TMessage OutputIsSource{"出力先が入力ファイルその�
 inline constexpr TMessage OutputExists{
     "このファイルは既に存在します。上書きするには --force を指定してください。",
     "This file exists already. Give --force to replace it."};
+// Password-protected files.
+inline constexpr TMessage EncryptionDamaged{
+    "※このファイルの暗号化の情報が壊れているので開けません。",
+    "* The encryption information of this file is damaged: it cannot be opened."};
+inline constexpr TMessage CipherFailure{"暗号の処理に失敗しました。",
+                                        "Encryption or decryption failed."};
+inline constexpr TMessage PasswordWrong{"パスワードが違います。", "The password is wrong."};
+inline constexpr TMessage PasswordNeeded{
+    "このファイルはパスワードで保護されています。--password-file でパスワードを指定してください。",
+    "This file is protected by a password. Give the password with --password-file."};
+inline constexpr TMessage PasswordPrompt{"パスワード: ", "Password: "};
+inline constexpr TMessage PasswordTitle{"パスワード", "Password"};
+inline constexpr TMessage PasswordAsk{
+    "%1 はパスワードで保護されています。パスワードを入力してください。",
+    "%1 is protected by a password. Enter the password."};
+inline constexpr TMessage OK{"OK", "OK"};
+inline constexpr TMessage DeleteNotPermitted{
+    "このファイルはページの削除が許可されていません。削除するには所有者パスワードで開いてください。",
+    "This file does not allow deleting pages. Open it with the owner password to delete pages."};
+inline constexpr TMessage DecryptNeedsOwner{
+    "保護を解除して保存するには、所有者パスワードでファイルを開く必要があります。",
+    "Writing the file without its protection needs the owner password."};
 // The window's texts.
 inline constexpr TMessage FileNameLabel{"PDFファイル名 :", "PDF file name:"};
 inline constexpr TMessage OpenFile{"ファイルを開く", "Open a file"};

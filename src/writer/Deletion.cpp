@@ -54,6 +54,7 @@ void PrepareWriter(TPDFAnalyst& analyst, TPDFExcisor& writer, const TDeletionOpt
     writer.DocInfo().Assign(info);
     writer.PageBookmarks = options.PageBookmarks;
     writer.PagesOnly = options.PagesOnly;
+    writer.Decrypt = options.Decrypt;
     writer.Beep = options.Beep;
     writer.EscapePressed = options.EscapePressed;
     writer.NamedTemporary = options.NamedTemporary;

@@ -56,6 +56,9 @@ void RequireSourceUnchanged(const TPDFAnalyst& analyst);
 struct TDeletionOptions {
     bool PageBookmarks = false;
     bool PagesOnly = false;
+    // Writes an unprotected file from an encrypted source (which must have
+    // been opened with its owner password) instead of keeping its protection.
+    bool Decrypt = false;
     // Writes under a hidden temporary name even where the file system could
     // keep the file nameless until it is complete.
     bool NamedTemporary = false;

@@ -60,6 +60,11 @@ class TPDFExcisor : public TPersistent {
     // Writes the bare pages only: four-entry page objects and the plain
     // frame, without annotations, forms, outline and labels.
     bool PagesOnly = false;
+    // An encrypted source is written unprotected; allowed only when it was
+    // opened with its owner password (Execute raises otherwise). Without
+    // it, the output keeps the source's encryption: the same dictionary,
+    // passwords and permissions, every string and stream encrypted again.
+    bool Decrypt = false;
 
     TPDFOutLineManager& OutLines() { return *OutLines_; }
     // Output page object numbers as decimal text, in page order.

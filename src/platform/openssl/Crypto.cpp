@@ -1,0 +1,159 @@
+// The ciphers and hashes through OpenSSL's EVP interfaces.
+
+#include "platform/Crypto.h"
+
+#include <openssl/evp.h>
+#include <openssl/provider.h>
+#include <openssl/rand.h>
+
+#include <memory>
+
+#include "platform/Errors.h"
+
+namespace crypto {
+
+namespace {
+
+constexpr const char* kCipherFailure = "暗号の処理に失敗しました。";
+
+struct TCipherContextFree {
+    void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
+};
+struct TDigestContextFree {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+struct TCipherFree {
+    void operator()(EVP_CIPHER* cipher) const { EVP_CIPHER_free(cipher); }
+};
+
+const unsigned char* Bytes(std::string_view text) {
+    return reinterpret_cast<const unsigned char*>(text.data());
+}
+
+// RC4 lives in OpenSSL 3's legacy provider; it is loaded once, beside the
+// default one, the first time RC4 is asked for.
+EVP_CIPHER* FetchRc4() {
+    static OSSL_PROVIDER* const legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+    static OSSL_PROVIDER* const standard = OSSL_PROVIDER_load(nullptr, "default");
+    (void)legacy;
+    (void)standard;
+    return EVP_CIPHER_fetch(nullptr, "RC4", nullptr);
+}
+
+const EVP_CIPHER* AesCbc(std::size_t keySize) {
+    if (keySize == 16) return EVP_aes_128_cbc();
+    if (keySize == 32) return EVP_aes_256_cbc();
+    throw ECryptoError(kCipherFailure);
+}
+
+const EVP_CIPHER* AesEcb(std::size_t keySize) {
+    if (keySize == 16) return EVP_aes_128_ecb();
+    if (keySize == 32) return EVP_aes_256_ecb();
+    throw ECryptoError(kCipherFailure);
+}
+
+// One whole run of a cipher over `data`.
+TBytes Run(const EVP_CIPHER* cipher, std::string_view key, std::string_view iv,
+           std::string_view data, bool encrypt, bool padding) {
+    const std::unique_ptr<EVP_CIPHER_CTX, TCipherContextFree> context(EVP_CIPHER_CTX_new());
+    if (!context) throw ECryptoError(kCipherFailure);
+    if (EVP_CipherInit_ex(context.get(), cipher, nullptr, nullptr, nullptr, encrypt ? 1 : 0) != 1 ||
+        EVP_CIPHER_CTX_set_key_length(context.get(), static_cast<int>(key.size())) != 1 ||
+        EVP_CipherInit_ex(context.get(), nullptr, nullptr, Bytes(key), iv.empty() ? nullptr : Bytes(iv),
+                          encrypt ? 1 : 0) != 1)
+        throw ECryptoError(kCipherFailure);
+    EVP_CIPHER_CTX_set_padding(context.get(), padding ? 1 : 0);
+    TBytes out(data.size() + 32, '\0');
+    int written = 0;
+    int last = 0;
+    auto* target = reinterpret_cast<unsigned char*>(out.data());
+    if (EVP_CipherUpdate(context.get(), target, &written, Bytes(data),
+                         static_cast<int>(data.size())) != 1 ||
+        EVP_CipherFinal_ex(context.get(), target + written, &last) != 1)
+        throw ECryptoError(kCipherFailure);
+    out.resize(static_cast<std::size_t>(written + last));
+    return out;
+}
+
+const EVP_MD* Digest(THashKind kind) {
+    switch (kind) {
+        case THashKind::MD5:
+            return EVP_md5();
+        case THashKind::SHA256:
+            return EVP_sha256();
+        case THashKind::SHA384:
+            return EVP_sha384();
+        case THashKind::SHA512:
+            return EVP_sha512();
+    }
+    return EVP_sha256();
+}
+
+}  // namespace
+
+struct THash::TState {
+    std::unique_ptr<EVP_MD_CTX, TDigestContextFree> Context{EVP_MD_CTX_new()};
+};
+
+THash::THash(THashKind kind) : State_(std::make_unique<TState>()) {
+    if (!State_->Context || EVP_DigestInit_ex(State_->Context.get(), Digest(kind), nullptr) != 1)
+        throw ECryptoError(kCipherFailure);
+}
+
+THash::~THash() = default;
+
+void THash::Add(std::string_view bytes) {
+    if (EVP_DigestUpdate(State_->Context.get(), bytes.data(), bytes.size()) != 1)
+        throw ECryptoError(kCipherFailure);
+}
+
+TBytes THash::Finish() {
+    TBytes digest(EVP_MAX_MD_SIZE, '\0');
+    unsigned int size = 0;
+    if (EVP_DigestFinal_ex(State_->Context.get(), reinterpret_cast<unsigned char*>(digest.data()),
+                           &size) != 1)
+        throw ECryptoError(kCipherFailure);
+    digest.resize(size);
+    return digest;
+}
+
+TBytes Hash(THashKind kind, std::string_view bytes) {
+    THash hash(kind);
+    hash.Add(bytes);
+    return hash.Finish();
+}
+
+TBytes Rc4(std::string_view key, std::string_view data) {
+    if (key.empty() || key.size() > 256) throw ECryptoError(kCipherFailure);
+    const std::unique_ptr<EVP_CIPHER, TCipherFree> cipher(FetchRc4());
+    if (!cipher) throw ECryptoError(kCipherFailure);
+    return Run(cipher.get(), key, {}, data, true, false);
+}
+
+TBytes AesCbcEncrypt(std::string_view key, std::string_view iv, std::string_view data,
+                     bool padding) {
+    if (iv.size() != 16 || (!padding && data.size() % 16 != 0)) throw ECryptoError(kCipherFailure);
+    return Run(AesCbc(key.size()), key, iv, data, true, padding);
+}
+
+TBytes AesCbcDecrypt(std::string_view key, std::string_view iv, std::string_view data,
+                     bool padding) {
+    if (iv.size() != 16 || data.size() % 16 != 0 || (padding && data.empty()))
+        throw ECryptoError(kCipherFailure);
+    return Run(AesCbc(key.size()), key, iv, data, false, padding);
+}
+
+TBytes AesEcbDecrypt(std::string_view key, std::string_view data) {
+    if (data.size() % 16 != 0) throw ECryptoError(kCipherFailure);
+    return Run(AesEcb(key.size()), key, {}, data, false, false);
+}
+
+TBytes RandomBytes(std::size_t count) {
+    TBytes bytes(count, '\0');
+    if (count > 0 &&
+        RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(count)) != 1)
+        throw ECryptoError(kCipherFailure);
+    return bytes;
+}
+
+}  // namespace crypto
