@@ -320,6 +320,10 @@ class TPDFAnalyst : public TPersistent {
     // strings decrypted (a bounded cache); and those known to hold none.
     std::unordered_map<std::int32_t, TObjectBytes> Views_;
     std::vector<std::uint8_t> WithoutStrings_;
+    // The parse that found an object to hold no strings, for the ParseObject
+    // that usually follows: the object is not parsed twice.
+    std::int32_t FreshNumber_ = -1;
+    TParsedObject FreshParse_;
     bool Failed_ = false;
     bool Repaired_ = false;
     bool Rebuilt_ = false;

@@ -85,12 +85,14 @@ TObjectBytes TPDFAnalyst::DecryptedView(std::int32_t n, const TObjectBytes& at) 
     if (const auto known = Views_.find(n); known != Views_.end()) return known->second;
     const auto dense = static_cast<std::size_t>(n);
     if (dense < WithoutStrings_.size() && WithoutStrings_[dense]) return at;
-    const TParsedObject object = ParseAt(*Stream_, at.Start);
+    TParsedObject object = ParseAt(*Stream_, at.Start);
     std::vector<const TPdfValue*> strings;
     if (object.Found) CollectStrings(object.Value, strings);
     if (strings.empty()) {
         if (WithoutStrings_.empty()) WithoutStrings_.assign(DenseObjectCount(), 0);
         if (dense < WithoutStrings_.size()) WithoutStrings_[dense] = 1;
+        FreshNumber_ = n;
+        FreshParse_ = std::move(object);
         return at;
     }
     const std::int32_t generation = HeaderGeneration(object.Text);
