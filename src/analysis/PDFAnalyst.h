@@ -239,9 +239,10 @@ class TPDFAnalyst : public TPersistent {
     // user password did not open it. Until Unlock succeeds, no object is
     // read and the page count is -1.
     bool Locked() const { return Encrypted_ && EncryptionRefusal_.empty() && !Unlocked_; }
-    // Tries a password (UTF-8) on a locked file; true when it opens the
-    // file, whose catalog and page tree are then read (raising as a load
-    // does). True at once for a file that is open already.
+    // Tries a password (UTF-8); true when it opens the file, whose catalog
+    // and page tree are then read (raising as a load does). On a file that
+    // is open already (by the empty user password), the owner password
+    // still gives every right: true when the password is either one.
     bool Unlock(std::string_view password);
     // The security handler of an encrypted file; null for a file that is
     // not encrypted or whose encryption is refused.
