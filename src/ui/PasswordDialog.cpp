@@ -44,9 +44,8 @@ TPasswordDialog::TPasswordDialog(QWidget* owner, const QString& fileName, TCheck
     Question->setFixedWidth(kQuestionWidth);
 
     Field->setObjectName(QStringLiteral("Password"));
+    // Input methods stay on: a password may be Japanese.
     Field->setEchoMode(QLineEdit::Password);
-    // An input method would show what is typed in its own window.
-    Field->setAttribute(Qt::WA_InputMethodEnabled, false);
 
     Message->setObjectName(QStringLiteral("Message"));
     Message->setTextFormat(Qt::PlainText);
