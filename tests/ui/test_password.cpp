@@ -245,10 +245,26 @@ TEST(PasswordDialog, TheDeleteCommandKeepsToTheRightsTheFileGives) {
         int rangeDialogs = 0;
         auto range = WhenModal::Of<TfrmPage>([&](TfrmPage& p) {
             ++rangeDialogs;
-            p.Button2Click();
+            p.Edit1->setText(QStringLiteral("2"));
+            p.Edit2->setText(QStringLiteral("3"));
+            p.Button1Click();
         });
+        const std::string output = c.file + "-without-2-3.pdf";
+        t.NextSaveName = Q(output);
         QTest::mouseClick(w.SpeedButton3, Qt::LeftButton);
         EXPECT_EQ(rangeDialogs, c.permitted ? 1 : 0);
         EXPECT_EQ(t.Errors, c.permitted ? QStringList() : QStringList{kNotPermitted});
+        if (c.permitted) {
+            // Written, and readable by a tool nobody here wrote.
+            std::string pages;
+            EXPECT_EQ(RunCommand("qpdf --password=o --show-npages '" + output + "' 2>&1", &pages),
+                      0)
+                << pages;
+            EXPECT_EQ(pages, "3\n");
+            EXPECT_EQ(RunCommand("qpdf --requires-password '" + output + "'"), 0)
+                << "still protected";
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(output));
+        }
     }
 }
