@@ -93,8 +93,11 @@ TParsedObject TPDFAnalyst::ParseObject(std::int32_t n, std::span<const std::stri
     const TObjectBytes at = LocateObject(n);
     if (!at) return TParsedObject{};
     TParsedObject object = ParseAt(*at.Stream, at.Start, keys);
+    object.Number = n;
+    if (Security_) object.Generation = HeaderGeneration(object.Text);
     // Only objects standing in the file have stream data of their own.
-    object.HasStream = object.HasStream && at.Stream == Stream_.get();
+    object.HasStream = object.HasStream && at.InFile;
+    if (object.HasStream && at.DataStart >= 0) object.DataStart = at.DataStart;
     if (object.HasStream)
         object.DataLength = SourceDataLength(object.DataStart, StreamLength(object.Value));
     return object;
