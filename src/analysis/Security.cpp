@@ -372,7 +372,7 @@ std::string TSecurityHandler::ModernHash(std::string_view password, std::string_
         THashKind::SHA256, std::string(password) + std::string(salt) + std::string(userKey));
     if (Revision_ == 5) return key;
     std::string block;
-    for (int round = 0;; ++round) {
+    for (int round = 1;; ++round) {
         const std::string once = std::string(password) + key + std::string(userKey);
         block.clear();
         block.reserve(once.size() * 64);
@@ -386,7 +386,8 @@ std::string TSecurityHandler::ModernHash(std::string_view password, std::string_
         static constexpr THashKind kKinds[] = {THashKind::SHA256, THashKind::SHA384,
                                                THashKind::SHA512};
         key = crypto::Hash(kKinds[sum % 3], encrypted);
-        if (round >= 63 && static_cast<unsigned char>(encrypted.back()) <= round - 32) break;
+        // At least 64 rounds; then until the last byte allows the round number.
+        if (round >= 64 && static_cast<unsigned char>(encrypted.back()) <= round - 32) break;
     }
     return key.substr(0, 32);
 }
