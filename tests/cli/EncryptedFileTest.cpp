@@ -158,8 +158,15 @@ TCliRun Delete(const std::string& source, const std::string& output, TGiven give
                        Quote(output) + " --force --quiet " + extra;
     const std::string file = PasswordFile("given", password);
     if (given == TGiven::File) args += " --password-file " + Quote(file);
-    if (given == TGiven::StandardInput) args += " --password-file - < " + Quote(file);
-    return RunCli(args);
+    if (given != TGiven::StandardInput) return RunCli(args);
+    // RunCli gives the program no standard input.
+    const std::string errPath = TempPath("stderr.txt");
+    TCliRun result;
+    result.code =
+        RunCommand(CliPath() + " " + args + " --password-file - < " + Quote(file) + " 2>" + errPath,
+                   &result.out);
+    result.err = ReadFileBytes(errPath);
+    return result;
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
