@@ -2,9 +2,10 @@
 # Measures `pdf-excisor-cli delete IN 2-3 -o OUT` on a password-protected
 # file beside qpdf: the 20,000-page Ghostscript text benchmark (bench/writer)
 # encrypted by qpdf with AES-256 (user password "u", owner "o"), the password
-# given to each program. qpdf keeps the protection when the source is its
-# primary input (`IN --pages . 1,4-z`), as the CLI does; `--empty --pages`
-# writes an unprotected file (a password in --pages follows the file name).
+# given to each program. qpdf keeps the protection with --copy-encryption, as
+# the CLI does; plain `--empty --pages` writes an unprotected file (a password
+# in --pages follows the file name). qpdf's `IN --pages . 1,4-z`, which keeps
+# it too, takes minutes on this file and is left out.
 # The unencrypted file alongside gives the cost of the encryption. Wall time and peak memory from
 # GNU time (bench/measure.py: each run writes a fresh output after a sync).
 # Run by hand after a release build:
@@ -31,7 +32,8 @@ echo "== $(basename "$in") ($(du -h "$in" | cut -f1)), deleting pages 2-3"
 python3 "$root/bench/measure.py" --out "$out" --runs "$runs" -- \
   pdf-excisor-cli "$cli" delete "$in" 2-3 -o "$out" --password-file "$work/password" --force \
   --quiet --- \
-  "qpdf IN --pages ." qpdf --password=u "$in" --pages . 1,4-z -- "$out" --- \
+  "qpdf --copy-encryption" qpdf --empty --copy-encryption="$in" --encryption-file-password=u \
+  --pages "$in" --password=u 1,4-z -- "$out" --- \
   "qpdf --empty --pages" qpdf --empty --pages "$in" --password=u 1,4-z -- "$out" --- \
   "cli, unencrypted" "$cli" delete "$plain" 2-3 -o "$out" --force --quiet --- \
   "qpdf, unencrypted" qpdf --empty --pages "$plain" 1,4-z -- "$out"
