@@ -27,6 +27,9 @@ const std::string kXmp =
 const std::string kSecretUtf8 = "\xe7\xa7\x98\xe5\xaf\x86";
 const std::string kSecretCp932 = "\x94\xe9\x96\xa7";
 
+// "Title 題名" in UTF-16BE.
+const std::string kTitleUtf16 = "FEFF005400690074006C00650020984C540D";
+
 const std::string kWrongPassword = "パスワードが違います。";
 const std::string kPasswordNeeded = "このファイルはパスワードで保護されています。";
 const std::string kDeleteNotPermitted = "このファイルはページの削除が許可されていません。";
@@ -50,7 +53,8 @@ std::string Content(int page) {
 }
 
 // Five pages, page n drawing "Page n of the source", with XMP metadata
-// left uncompressed so that whether it is encrypted shows in the bytes.
+// left uncompressed so that whether it is encrypted shows in the bytes, and
+// a title, a string that is encrypted with its object's key.
 const std::string& PlainSource() {
     static const std::string path = [] {
         PdfFixture pdf;
@@ -62,7 +66,9 @@ const std::string& PlainSource() {
                            "/MediaBox[0 0 612 792]>>")
             .Object(20, "<</Type/Metadata/Subtype/XML/Length " + std::to_string(kXmp.size()) +
                             ">>\nstream\n" + kXmp + "\nendstream")
-            .Object(30, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>");
+            .Object(9, "<</Title<" + kTitleUtf16 + ">>>")
+            .Object(30, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>")
+            .Trailer("/Size 46 /Root 1 0 R /Info 9 0 R");
         for (int n = 1; n <= kPages; ++n) {
             const std::string content = Content(n);
             pdf.Object(2 + n,
@@ -142,6 +148,15 @@ std::string TextWithout(const std::string& text, int page) {
     return kept;
 }
 
+// The title as pdfinfo reads it.
+std::string Title(const std::string& path, const std::string& ownerPassword) {
+    std::string info;
+    RunCommand("pdfinfo -opw " + Quote(ownerPassword) + " " + Quote(path) +
+                   " 2>/dev/null | grep '^Title:'",
+               &info);
+    return info;
+}
+
 int QpdfCheck(const std::string& path, const std::string& password, std::string* report) {
     return RunCommand("qpdf --password-mode=bytes --password=" + Quote(password) + " --check " +
                           Quote(path) + " 2>&1",
@@ -185,6 +200,8 @@ TEST(EncryptedFile, OutputKeepsTheProtectionAndTheKeptText) {
     const std::string expected = TextWithout(Text(PlainSource(), ""), kDeleted);
     ASSERT_TRUE(Contains(expected, "Page 4 of the source")) << expected;
     ASSERT_FALSE(Contains(expected, "Page 3 of the source")) << expected;
+    const std::string title = Title(PlainSource(), "");
+    ASSERT_TRUE(Contains(title, "Title 題名")) << title;
 
     const std::string restrict = "--print=none --modify=none --extract=n --assemble=n";
     struct Case {
@@ -232,6 +249,7 @@ TEST(EncryptedFile, OutputKeepsTheProtectionAndTheKeptText) {
         }
         EXPECT_EQ(EncryptionParameters(output, c.owner), EncryptionParameters(source, c.owner));
         EXPECT_EQ(Text(output, c.owner), expected);
+        EXPECT_EQ(Title(output, c.owner), title);
         const std::string bytes = ReadFileBytes(output);
         EXPECT_EQ(Contains(bytes, "x:xmpmeta"), c.clearMetadata);
         EXPECT_FALSE(Contains(bytes, "of the source"));
@@ -241,6 +259,7 @@ TEST(EncryptedFile, OutputKeepsTheProtectionAndTheKeptText) {
 TEST(EncryptedFile, DecryptWithTheOwnerPasswordWritesAnUnprotectedFile) {
     if (!HaveCheckers()) GTEST_SKIP() << "qpdf or pdftotext is not installed";
     const std::string expected = TextWithout(Text(PlainSource(), ""), kDeleted);
+    const std::string title = Title(PlainSource(), "");
     struct Case {
         const char* name;
         std::string options;
@@ -260,6 +279,7 @@ TEST(EncryptedFile, DecryptWithTheOwnerPasswordWritesAnUnprotectedFile) {
         EXPECT_EQ(QpdfCheck(output, "", &report), 0) << report;
         EXPECT_TRUE(Contains(report, "File is not encrypted")) << report;
         EXPECT_EQ(Text(output, ""), expected);
+        EXPECT_EQ(Title(output, ""), title);
         EXPECT_TRUE(Contains(ReadFileBytes(output), "x:xmpmeta"));
     }
 }
