@@ -34,6 +34,11 @@ std::string FourPages() {
     return pdf.WriteTo(TempPath("four-pages.pdf"));
 }
 
+// The files are made by qpdf, which the Windows test run does not have.
+bool QpdfMissing() {
+    return RunCommand("qpdf --version >/dev/null 2>&1") != 0;
+}
+
 std::string Encrypted(const std::string& name, const std::string& options) {
     static const std::string source = FourPages();
     const std::string path = TempPath(name + ".pdf");
@@ -60,6 +65,7 @@ std::string Title(TPDFAnalyst& analyst) {
 }
 
 TEST(Protection, OpensWithEitherPasswordAndReadsPlainText) {
+    if (QpdfMissing()) GTEST_SKIP() << "qpdf is not installed";
     struct Case {
         const char* name;
         const char* options;
@@ -111,6 +117,7 @@ TEST(Protection, OpensWithEitherPasswordAndReadsPlainText) {
 }
 
 TEST(Protection, JapanesePasswords) {
+    if (QpdfMissing()) GTEST_SKIP() << "qpdf is not installed";
     // 秘密: CP932 bytes for the RC4 and AES-128 revisions, as Japanese
     // programs wrote them; UTF-8 for revision 6.
     const std::string utf8 = "\xE7\xA7\x98\xE5\xAF\x86";
@@ -135,6 +142,7 @@ TEST(Protection, JapanesePasswords) {
 }
 
 TEST(Protection, RestrictedFilesAllowDeletingOnlyToTheOwner) {
+    if (QpdfMissing()) GTEST_SKIP() << "qpdf is not installed";
     const std::string path =
         Encrypted("restricted", "--encrypt u o 256 --modify=none --assemble=n --");
     TPDFAnalyst user;
