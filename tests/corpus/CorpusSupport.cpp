@@ -97,9 +97,11 @@ std::string Quote(const std::string& text) {
 TCliResult RunCli(const std::string& arguments, int guardSeconds) {
     const std::string errPath = TempPath("cli-stderr.txt");
     TCliResult result;
+    // Standard input is never a terminal: a protected file would ask it for
+    // a password.
     result.Status =
         RunCommand(kMemoryLimit + std::string("timeout -k 5 ") + std::to_string(guardSeconds) +
-                       " " + Quote(CliPath()) + " " + arguments + " 2>" + Quote(errPath),
+                       " " + Quote(CliPath()) + " " + arguments + " </dev/null 2>" + Quote(errPath),
                    &result.Out);
     result.Err = ReadFileBytes(errPath);
     return result;
