@@ -1,5 +1,7 @@
 #include "Password.h"
 
+#include <string_view>
+
 #include "Commands.h"
 #include "analysis/PDFAnalyst.h"
 #include "platform/Console.h"
@@ -11,6 +13,7 @@ namespace cli {
 namespace {
 
 constexpr int kTries = 3;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::optional<int> AskAtTheTerminal(TPDFAnalyst& analyst, const TStopRequests* stopRequests) {
     // Without a handler, Ctrl-C would end the process with the echo off.
@@ -43,6 +46,8 @@ std::optional<int> OpenWithPassword(TPDFAnalyst& analyst, const std::string& pas
     } catch (const Exception& error) {
         return Refuse(error.what());
     }
+    // Notepad starts a UTF-8 file with a byte order mark; no password does.
+    if (password.starts_with(kByteOrderMark)) password.erase(0, kByteOrderMark.size());
     if (!analyst.Unlock(password)) return Refuse(Say(msg::PasswordWrong));
     return std::nullopt;
 }

@@ -58,8 +58,8 @@ std::string PasswordFile(const std::string& text) {
 
 TEST(Password, IsTheFirstLineOfTheFileWithoutItsLineEnd) {
     const std::string source = UserAndOwner();
-    for (const char* text :
-         {"user-pw\n", "user-pw\r\n", "user-pw", "user-pw\nowner-pw\n", "owner-pw\n"}) {
+    for (const char* text : {"user-pw\n", "user-pw\r\n", "user-pw", "user-pw\nowner-pw\n",
+                             "\xEF\xBB\xBFuser-pw\r\n", "owner-pw\n"}) {
         const TCliRun result = RunCli("info " + source + " --password-file " + PasswordFile(text));
         EXPECT_EQ(result.code, 0) << text << result.err;
         EXPECT_NE(result.out.find("pages: 3\n"), std::string::npos) << text << result.out;
