@@ -92,9 +92,19 @@ std::int64_t StreamCloseLength(TStream& stream, std::int64_t dataEnd) {
 TParsedObject TPDFAnalyst::ParseObject(std::int32_t n, std::span<const std::string_view> keys) {
     const TObjectBytes at = LocateObject(n);
     if (!at) return TParsedObject{};
-    TParsedObject object = ParseAt(*at.Stream, at.Start, keys);
+    TParsedObject object;
+    if (FreshNumber_ == n) {
+        // A whole parse serves a parse of a few keys as well.
+        object = std::move(FreshParse_);
+        FreshNumber_ = -1;
+    } else {
+        object = ParseAt(*at.Stream, at.Start, keys);
+    }
+    object.Number = n;
+    if (Security_) object.Generation = HeaderGeneration(object.Text);
     // Only objects standing in the file have stream data of their own.
-    object.HasStream = object.HasStream && at.Stream == Stream_.get();
+    object.HasStream = object.HasStream && at.InFile;
+    if (object.HasStream && at.DataStart >= 0) object.DataStart = at.DataStart;
     if (object.HasStream)
         object.DataLength = SourceDataLength(object.DataStart, StreamLength(object.Value));
     return object;
@@ -129,6 +139,9 @@ void TPDFAnalyst::ForgetParsedObjects() {
     Held_.clear();
     HeldAt_.clear();
     ParsedObjects_.clear();
+    Views_.clear();
+    WithoutStrings_.clear();
+    FreshNumber_ = -1;
     EndStreamSearches_.clear();
     ObjectStarts_.reset();
 }

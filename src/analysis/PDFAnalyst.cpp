@@ -41,7 +41,12 @@ void TPDFAnalyst::ResetLoadState() {
     ObjectStreams_ = NewObjectStreamCache();
     HeaderOffset_ = 0;
     Version_.clear();
-    Encrypted_ = false;
+    ForgetTrailerProtection();
+    Unlocked_ = false;
+    EncryptionRefusal_.clear();
+    EncryptDictionary_ = TPdfValue{};
+    EncryptNumber_ = -1;
+    Security_.reset();
     Failed_ = false;
     Repaired_ = false;
     Rebuilt_ = false;
@@ -85,14 +90,14 @@ bool TPDFAnalyst::IsFreeObject(std::int32_t n) const {
     return IsValidNumber(n) && Table_.At(n).Kind == TXrefEntry::TKind::Free;
 }
 
-// Objects in object streams of an encrypted file would need decrypting
-// first: they count as having no bytes.
+// Objects in object streams of a locked file would need decrypting first:
+// they count as having no bytes.
 bool TPDFAnalyst::HasObjectData(std::int32_t n) const {
     if (!IsValidNumber(n)) return false;
     const TXrefEntry& entry = Table_.At(n);
     if (entry.Kind == TXrefEntry::TKind::InFile) return entry.Value >= 0;
     if (entry.Kind == TXrefEntry::TKind::Held) return true;
-    return entry.Kind == TXrefEntry::TKind::InStream && !Encrypted_;
+    return entry.Kind == TXrefEntry::TKind::InStream && (!Encrypted_ || Unlocked_);
 }
 
 void TPDFAnalyst::LoadFromStream(TStream& stream) {
@@ -102,6 +107,12 @@ void TPDFAnalyst::LoadFromStream(TStream& stream) {
     Table_.Reset(std::max(kDenseAllowance, stream.Size()));
     ReadHeader(stream);
     ReadCrossReference(stream);
+    OpenEncryption();
+    ReadStructure(stream);
+}
+
+void TPDFAnalyst::ReadStructure(TStream& stream) {
+    if (Locked()) return;
     try {
         ReadDocumentStructure();
     } catch (const EReadFailure&) {
@@ -115,6 +126,7 @@ void TPDFAnalyst::LoadFromStream(TStream& stream) {
         const std::exception_ptr first = std::current_exception();
         try {
             Rebuild(stream);
+            if (Locked()) return;
             ReadDocumentStructure();
         } catch (const EReadFailure&) {
             throw;
@@ -128,9 +140,9 @@ void TPDFAnalyst::LoadFromStream(TStream& stream) {
 void TPDFAnalyst::ReadDocumentStructure() {
     FirstPagesID_ = -1;
     if (RootID_ == -1) Fail("RootIDが正確に取得できませんでした。");
-    // The catalog of an encrypted file may sit in an object stream, which
-    // is never opened: the file is refused for its encryption anyway.
-    if (Encrypted_ && !HasObjectData(RootID_)) return;
+    // The catalog of a file whose encryption is refused may sit in an object
+    // stream, which is never opened: the refusal says why.
+    if (!EncryptionRefusal_.empty() && !HasObjectData(RootID_)) return;
     ReadCatalog();
     if (FirstPagesID_ == -1) Fail("FirstPagesIDが正確に取得できませんでした。");
     ReadPageCount();
@@ -176,11 +188,17 @@ void TPDFAnalyst::Rebuild(TStream& stream) {
     Table_.Reset(std::max(kDenseAllowance, stream.Size()));
     ObjectStreams_ = NewObjectStreamCache();
     RootID_ = InfoID_ = -1;
-    Encrypted_ = false;
+    // An open file stays open: the rebuilt table reads the same encryption.
+    const bool open = Encrypted_ && Unlocked_;
+    if (!open) {
+        Security_.reset();
+        EncryptionRefusal_.clear();
+    }
     Repaired_ = true;
     Rebuilt_ = true;
     ForgetParsedObjects();
     RebuildXref(*this, stream);
+    if (open) Encrypted_ = true;
 }
 
 // Every object the table places in the file must start there with its own

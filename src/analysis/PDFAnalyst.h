@@ -103,6 +103,11 @@ struct TObjectBytes {
     TStream* Stream = nullptr;
     std::int64_t Start = 0;
     std::shared_ptr<TStream> Held;  // keeps a memory stream alive
+    // The object stands in the file; its text may still be handed out as a
+    // memory stream with its strings decrypted, when DataStart is where its
+    // stream data starts in the file (-1: none, or not known yet).
+    bool InFile = false;
+    std::int64_t DataStart = -1;
     explicit operator bool() const { return Stream != nullptr; }
 };
 
@@ -119,11 +124,16 @@ struct TParsedObject;
 std::int64_t StreamCloseLength(TStream& stream, std::int64_t dataEnd);
 TParsedObject ParseAt(TStream& stream, std::int64_t offset,
                       std::span<const std::string_view> keys = {});
+// The generation in an object's "n g obj" header; 0 when there is none.
+std::int32_t HeaderGeneration(std::string_view text);
 
 // One source object parsed: its value and, for a stream in the file, where
 // its data lies.
 struct TParsedObject {
     bool Found = false;
+    // The object's number and generation, when it was read by number.
+    std::int32_t Number = -1;
+    std::int32_t Generation = 0;
     // From the object's header on, through its value and the keyword that
     // closes it: "endobj", or "stream" with its line end.
     std::string Text;
@@ -186,6 +196,10 @@ class TPDFAnalyst : public TPersistent {
     // "endstream" are remembered, so that no byte is searched twice.
     std::int64_t SourceDataLength(std::int64_t dataStart, std::int64_t declared);
     std::int32_t ReadIntegerValue(TStream& stream);
+    // Decrypts the data of a stream read by number in an encrypted file,
+    // as its dictionary says; raises ECryptoError for AES data that cannot
+    // be decrypted. Nothing changes in a file that is not encrypted.
+    void DecryptStreamData(const TParsedObject& object, std::string& data) const;
 
     // Catalog and page tree.
     void GetMediaBox(std::int32_t n, std::string& text);
@@ -225,9 +239,10 @@ class TPDFAnalyst : public TPersistent {
     // user password did not open it. Until Unlock succeeds, no object is
     // read and the page count is -1.
     bool Locked() const { return Encrypted_ && EncryptionRefusal_.empty() && !Unlocked_; }
-    // Tries a password (UTF-8) on a locked file; true when it opens the
-    // file, whose catalog and page tree are then read (raising as a load
-    // does). True at once for a file that is open already.
+    // Tries a password (UTF-8); true when it opens the file, whose catalog
+    // and page tree are then read (raising as a load does). On a file that
+    // is open already (by the empty user password), the owner password
+    // still gives every right: true when the password is either one.
     bool Unlock(std::string_view password);
     // The security handler of an encrypted file; null for a file that is
     // not encrypted or whose encryption is refused.
@@ -253,6 +268,15 @@ class TPDFAnalyst : public TPersistent {
     friend class TXrefRebuilder;
 
     void ResetLoadState();
+    // The trailer's /Encrypt and /ID, the newest section's first.
+    void NoteTrailerProtection(std::string_view key, const TPdfValue& value);
+    void ForgetTrailerProtection();
+    // Reads the encryption dictionary and tries the empty user password.
+    void OpenEncryption();
+    // The catalog and page tree, rebuilding the table when they cannot be
+    // read through it; nothing while the file is locked.
+    void ReadStructure(TStream& stream);
+    TObjectBytes DecryptedView(std::int32_t n, const TObjectBytes& at);
     void ReadHeader(TStream& stream);
     void ReadCrossReference(TStream& stream);
     void Rebuild(TStream& stream);
@@ -293,6 +317,14 @@ class TPDFAnalyst : public TPersistent {
     std::int32_t EncryptNumber_ = -1;
     std::string FirstFileId_;
     std::unique_ptr<TSecurityHandler> Security_;
+    // Objects of an encrypted file whose text holds strings, with the
+    // strings decrypted (a bounded cache); and those known to hold none.
+    std::unordered_map<std::int32_t, TObjectBytes> Views_;
+    std::vector<std::uint8_t> WithoutStrings_;
+    // The parse that found an object to hold no strings, for the ParseObject
+    // that usually follows: the object is not parsed twice.
+    std::int32_t FreshNumber_ = -1;
+    TParsedObject FreshParse_;
     bool Failed_ = false;
     bool Repaired_ = false;
     bool Rebuilt_ = false;

@@ -567,3 +567,16 @@ void TPdfParser::ReadDictionary(TPdfValue& value, int depth) {
         value.Keys.emplace_back(key);
     }
 }
+
+std::string EncodeHexString(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size() * 2 + 2);
+    out.push_back('<');
+    for (const char byte : bytes) {
+        out.push_back(kDigits[static_cast<unsigned char>(byte) >> 4]);
+        out.push_back(kDigits[static_cast<unsigned char>(byte) & 0xF]);
+    }
+    out.push_back('>');
+    return out;
+}

@@ -77,6 +77,8 @@ inline bool NameEquals(std::string_view raw, std::string_view decoded) {
 std::string DecodeStringBytes(std::string_view raw);
 // A literal string ("(...)") holding `bytes`, escaped where needed.
 std::string EncodeLiteralString(std::string_view bytes);
+// A hexadecimal string ("<...>") holding `bytes`.
+std::string EncodeHexString(std::string_view bytes);
 
 // Where the literal string whose "(" ends just before `afterOpen` ends: the
 // position after its balancing ")", or npos when the text ends first. A

@@ -107,11 +107,9 @@ void WrapObjects(TObjectStreamCache::TObjects& objects, const std::string& data)
 
 std::shared_ptr<const TObjectStreamCache::TObjects> ReadObjectStream(TPDFAnalyst& analyst,
                                                                      std::int32_t stream) {
-    const TObjectBytes at =
-        analyst.Offset(stream) >= 0 ? analyst.LocateObject(stream) : TObjectBytes{};
-    if (!at) throw Exception(kBadObjectStream);
-    TStream& source = *at.Stream;
-    const TParsedObject object = ParseAt(source, at.Start);
+    if (analyst.Offset(stream) < 0) throw Exception(kBadObjectStream);
+    TStream& source = *analyst.Stream();
+    const TParsedObject object = analyst.ParseObject(stream);
     const TPdfValue* type = object.Value.Find("/Type");
     if (!object.Found || type == nullptr || !type->IsName("/ObjStm"))
         throw Exception(kBadObjectStream);
@@ -125,8 +123,11 @@ std::shared_ptr<const TObjectStreamCache::TObjects> ReadObjectStream(TPDFAnalyst
         length = analyst.ReadIntegerObject(given->Number);
     std::string data;
     try {
-        data = DecodedStreamData(source, object, length, source.Size());
+        data = DecodedStreamData(source, object, length, source.Size(),
+                                 [&](std::string& raw) { analyst.DecryptStreamData(object, raw); });
     } catch (const ETableDamaged&) {
+        throw Exception(kBadObjectStream);
+    } catch (const ECryptoError&) {
         throw Exception(kBadObjectStream);
     }
     auto objects = std::make_shared<TObjectStreamCache::TObjects>();
@@ -146,7 +147,11 @@ std::shared_ptr<const TObjectStreamCache::TObjects> ReadObjectStream(TPDFAnalyst
 TObjectBytes TPDFAnalyst::LocateObject(std::int32_t n) {
     if (!HasObjectData(n)) return {};
     const TXrefEntry& entry = Table_.At(n);
-    if (entry.Kind == TXrefEntry::TKind::InFile) return {Stream_.get(), entry.Value, nullptr};
+    if (entry.Kind == TXrefEntry::TKind::InFile) {
+        const TObjectBytes at{Stream_.get(), entry.Value, nullptr, true};
+        if (Security_ && Unlocked_ && n != EncryptNumber_) return DecryptedView(n, at);
+        return at;
+    }
     if (entry.Kind == TXrefEntry::TKind::Held) {
         const auto& held = Held_[static_cast<std::size_t>(entry.Value)];
         return {held.get(), 0, held};

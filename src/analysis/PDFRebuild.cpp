@@ -22,14 +22,17 @@ class TXrefRebuilder {
     void Rebuild() {
         Scan();
         if (A.RootID_ == -1) A.RootID_ = LastCatalog;
-        if (!A.Encrypted_) IndexObjectStreams();
+        // Object streams of an encrypted file are read once it is open.
+        A.OpenEncryption();
+        if (!A.Encrypted_ || A.Unlocked_) IndexObjectStreams();
     }
 
   private:
     struct TObjectKeys {
         std::string Type;
         std::int32_t Root = -1, Info = -1;
-        bool Encrypt = false;
+        const TPdfValue* Encrypt = nullptr;
+        const TPdfValue* Id = nullptr;
         std::int64_t Length = -1;
     };
 
@@ -98,7 +101,9 @@ class TXrefRebuilder {
             } else if (NameEquals(key, "/Info") && value.IsReference()) {
                 keys.Info = value.Number;
             } else if (NameEquals(key, "/Encrypt")) {
-                keys.Encrypt = true;
+                keys.Encrypt = &value;
+            } else if (NameEquals(key, "/ID")) {
+                keys.Id = &value;
             } else if (NameEquals(key, "/Length")) {
                 keys.Length = value.Integer().value_or(-1);
             }
@@ -124,7 +129,9 @@ class TXrefRebuilder {
         if (keys.Root == -1) return;
         A.RootID_ = keys.Root;
         A.InfoID_ = keys.Info;
-        A.Encrypted_ = keys.Encrypt;
+        A.ForgetTrailerProtection();
+        if (keys.Encrypt != nullptr) A.NoteTrailerProtection("/Encrypt", *keys.Encrypt);
+        if (keys.Id != nullptr) A.NoteTrailerProtection("/ID", *keys.Id);
     }
 
     // The scan goes on after the value, and after a stream's data: by its

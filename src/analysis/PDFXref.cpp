@@ -260,8 +260,8 @@ class TXrefReader {
             prev = IntegerOf(value) + A.HeaderOffset_;
             return true;
         }
-        if (NameEquals(key, "/Encrypt")) {
-            A.Encrypted_ = true;
+        if (NameEquals(key, "/Encrypt") || NameEquals(key, "/ID")) {
+            A.NoteTrailerProtection(key, value);
             return true;
         }
         return false;
@@ -381,7 +381,8 @@ void ReadXrefChain(TPDFAnalyst& analyst, TStream& stream) {
 // ---- Stream data -----------------------------------------------------------
 
 std::string DecodedStreamData(TStream& stream, const TParsedObject& object, std::int64_t length,
-                              std::int64_t fileSize) {
+                              std::int64_t fileSize,
+                              const std::function<void(std::string&)>& decrypt) {
     if (!object.HasStream) Damaged();
     const std::int64_t start = object.DataStart;
     // Without a length the data may run to the end of the file.
@@ -390,6 +391,7 @@ std::string DecodedStreamData(TStream& stream, const TParsedObject& object, std:
     const TPositionGuard guard(stream);
     stream.SetPosition(start);
     stream.ReadBuffer(raw.data(), raw.size());
+    if (decrypt) decrypt(raw);
 
     const TPdfValue none;
     const TPdfValue* filter = object.Value.Find("/Filter");

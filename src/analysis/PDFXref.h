@@ -4,6 +4,7 @@
 // streams the reader decodes itself (cross-reference and object streams).
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -32,9 +33,10 @@ void RebuildXref(TPDFAnalyst& analyst, TStream& stream);
 // chain. A filter that is not known (an image codec, say) is refused with
 // the unsupported-format message. `length` is the data's length as given,
 // or -1; where it does not end at "endstream", the data is taken up to
-// "endstream".
+// "endstream". `decrypt` (when given) decrypts the data before the filters.
 std::string DecodedStreamData(TStream& stream, const TParsedObject& object, std::int64_t length,
-                              std::int64_t fileSize);
+                              std::int64_t fileSize,
+                              const std::function<void(std::string&)>& decrypt = {});
 
 // Decoded object streams. Each is decoded once and kept for the run, so
 // that pages and resources spread over several large streams are not

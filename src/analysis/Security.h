@@ -32,14 +32,14 @@ class EDamagedEncryption : public Exception {
 
 // The bits of /P, counted from 1 as the format counts them.
 namespace permission {
-inline constexpr std::uint32_t Print = 1u << 2;        // bit 3
-inline constexpr std::uint32_t Modify = 1u << 3;       // bit 4
-inline constexpr std::uint32_t Copy = 1u << 4;         // bit 5
-inline constexpr std::uint32_t Annotate = 1u << 5;     // bit 6
-inline constexpr std::uint32_t FillIn = 1u << 8;       // bit 9
+inline constexpr std::uint32_t Print = 1u << 2;          // bit 3
+inline constexpr std::uint32_t Modify = 1u << 3;         // bit 4
+inline constexpr std::uint32_t Copy = 1u << 4;           // bit 5
+inline constexpr std::uint32_t Annotate = 1u << 5;       // bit 6
+inline constexpr std::uint32_t FillIn = 1u << 8;         // bit 9
 inline constexpr std::uint32_t Accessibility = 1u << 9;  // bit 10
-inline constexpr std::uint32_t Assemble = 1u << 10;    // bit 11
-inline constexpr std::uint32_t PrintHigh = 1u << 11;   // bit 12
+inline constexpr std::uint32_t Assemble = 1u << 10;      // bit 11
+inline constexpr std::uint32_t PrintHigh = 1u << 11;     // bit 12
 }  // namespace permission
 
 // The permissions in words, in bit order, separated by ", " ("print,

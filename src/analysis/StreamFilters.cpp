@@ -152,7 +152,7 @@ std::optional<std::string> DecodeLzw(std::string_view data, bool earlyChange, st
     return out;
 }
 
-enum class TFilterKind { Flate, Lzw, AsciiHex, Ascii85, RunLength, Unknown };
+enum class TFilterKind { Flate, Lzw, AsciiHex, Ascii85, RunLength, Crypt, Unknown };
 
 // The filters known here, by their names and abbreviations.
 TFilterKind KindOf(std::string_view written) {
@@ -166,7 +166,8 @@ TFilterKind KindOf(std::string_view written) {
         {"/ASCII85Decode", TFilterKind::Ascii85},
         {"/A85", TFilterKind::Ascii85},
         {"/RunLengthDecode", TFilterKind::RunLength},
-        {"/RL", TFilterKind::RunLength}};
+        {"/RL", TFilterKind::RunLength},
+        {"/Crypt", TFilterKind::Crypt}};
     const std::string name = DecodeName(written);
     for (const auto& [known, kind] : kKnown)
         if (name == known) return kind;
@@ -194,6 +195,8 @@ std::optional<std::string> DecodeOne(std::string data, const TStreamFilter& filt
             return DecodeAscii85(data);
         case TFilterKind::RunLength:
             return DecodeRunLength(data, limit);
+        case TFilterKind::Crypt:
+            return data;  // the reader decrypted the data before the chain
         case TFilterKind::Unknown:
             break;
     }

@@ -24,7 +24,7 @@ struct TStreamFilter {
 // damaged or cut off (zlib data that stops before its end), or the result
 // would exceed `limit` bytes. Known: FlateDecode (with the PNG predictors),
 // LZWDecode, ASCIIHexDecode, ASCII85Decode and RunLengthDecode, with their
-// abbreviations.
+// abbreviations; Crypt passes the data on, decrypted already by the reader.
 std::optional<std::string> DecodeStreamData(std::string_view data,
                                             const std::vector<TStreamFilter>& filters,
                                             std::size_t limit);

@@ -1,8 +1,9 @@
 #pragma once
 // The ciphers and hashes that password-protected PDF files use, from the
 // system's cryptography library: OpenSSL's libcrypto on Linux, the
-// Cryptography API: Next Generation (bcrypt) on Windows. Nothing here is a
-// cipher or a hash of our own.
+// Cryptography API: Next Generation (bcrypt) on Windows, with RC4 from
+// advapi32 where bcrypt has none (Wine). Nothing here is a cipher or a hash
+// of our own.
 
 #include <cstdint>
 #include <memory>

@@ -196,7 +196,9 @@ void TPDFDocInfo::SetModDate(const std::string& Value) {
 void TPDFDocInfo::LoadFromAnalyst(TPDFAnalyst* Analyst, bool AllowLocalText) {
     if (Analyst == nullptr) throw Exception("nilは代入できません。");
     if (Analyst->Failed()) throw Exception("このPDFファイルは破損しているか対応できない形式です。");
-    if (!Analyst->IsValidNumber(Analyst->InfoID()) || Analyst->Encrypted()) return;
+    if (!Analyst->IsValidNumber(Analyst->InfoID()) || Analyst->Locked() ||
+        !Analyst->EncryptionRefusal().empty())
+        return;
 
     // An information object that cannot be read at all counts as missing.
     std::unique_ptr<TMemoryStream> object;

@@ -65,6 +65,11 @@ std::int32_t TPDFObjMemManager::BeginObject(TStream& stream) {
     return number;
 }
 
+void TPDFObjMemManager::WriteBody(TStream& stream, std::string_view text) {
+    if (Sealer) return Sealer(static_cast<std::int32_t>(Count + 1), text);
+    stream.WriteText(text);
+}
+
 void TPDFObjMemManager::EndObject(TStream& stream) {
     stream.WriteText("endobj\n");
     ++Count;
@@ -267,6 +272,6 @@ void TPDFOutLineManager::WriteItem(TStream& stream, TPDFObjMemManager& table, TP
                 "]\n";
     }
     text += FontStyleLine(node) + ">>\n";
-    stream.WriteText(text);
+    table.WriteBody(stream, text);
     table.EndObject(stream);
 }

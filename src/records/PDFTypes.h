@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Persistent.h"
@@ -36,6 +38,10 @@ class TPDFObjMemManager : public TPersistent {
     std::int32_t BeginObject(TStream& stream);
     // Writes "endobj\n", counts the object and grows the table.
     void EndObject(TStream& stream);
+    // Writes the body of the object begun last: through Sealer when one is
+    // set (an encrypted output, whose strings it encrypts), else as it is.
+    void WriteBody(TStream& stream, std::string_view text);
+    std::function<void(std::int32_t number, std::string_view text)> Sealer;
     // Stores the stream's position in entry `index` (offsets beyond 2 GiB
     // cannot be described by the table and raise EWriteError).
     void RecordOffset(std::uint32_t index, const TStream& stream);

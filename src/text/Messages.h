@@ -51,7 +51,8 @@ inline constexpr TMessage PasswordAsk{
     "%1 is protected by a password. Enter the password."};
 inline constexpr TMessage OK{"OK", "OK"};
 inline constexpr TMessage DeleteNotPermitted{
-    "このファイルはページの削除が許可されていません。削除するには所有者パスワードで開いてください。",
+    "このファイルはページの削除が許可されていません。削除するには所有者パスワードで開いてください"
+    "。",
     "This file does not allow deleting pages. Open it with the owner password to delete pages."};
 inline constexpr TMessage DecryptNeedsOwner{
     "保護を解除して保存するには、所有者パスワードでファイルを開く必要があります。",

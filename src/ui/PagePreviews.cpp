@@ -50,10 +50,11 @@ TPreviewProgram DefaultPreviewProgram() {
 }
 
 TPagePreviews::TPagePreviews(QString fileName, TPreviewProgram program,
-                             std::optional<TFileIdentity> expected)
+                             std::optional<TFileIdentity> expected, QString password)
     : FileName(std::move(fileName)),
       Program(std::move(program)),
       Expected(expected),
+      Password(std::move(password)),
       Child(nullptr, AbandonProcess) {
     Deadline.setSingleShot(true);
     connect(&Deadline, &QTimer::timeout, this, &TPagePreviews::TimedOut);
@@ -91,6 +92,9 @@ void TPagePreviews::Start() {
     Output.clear();
     Deadline.start(Program.LoadTimeoutMs);
     Child->start(QIODevice::ReadWrite);
+    // Through the pipe, where no other program can read it as it could the
+    // arguments or the environment.
+    Child->write(OpenLine(Password));
 }
 
 void TPagePreviews::Abandon() {

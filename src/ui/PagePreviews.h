@@ -52,7 +52,9 @@ class TPagePreviews : public QObject {
     // Starts the child on `fileName` at once: loading a large document takes
     // a while. `expected` is the identity the file had when the window
     // opened it; a child that read another file makes SourceChanged.
-    TPagePreviews(QString fileName, TPreviewProgram program, std::optional<TFileIdentity> expected);
+    // `password` opens a protected file (empty: none is needed).
+    TPagePreviews(QString fileName, TPreviewProgram program, std::optional<TFileIdentity> expected,
+                  QString password = QString());
     // Kills the child, if any, without waiting for it.
     ~TPagePreviews() override;
 
@@ -92,6 +94,7 @@ class TPagePreviews : public QObject {
     const QString FileName;
     const TPreviewProgram Program;
     const std::optional<TFileIdentity> Expected;
+    const QString Password;
 
     std::unique_ptr<QProcess, void (*)(QProcess*)> Child;
     QByteArray Output;  // read from the child, not yet understood

@@ -16,8 +16,9 @@ constexpr int kLargestBox = 4096;
 
 class TQtPdfRenderer : public TPageRenderer {
   public:
-    bool Load(const QString& fileName) override {
+    bool Load(const QString& fileName, const QString& password) override {
         Document = std::make_unique<QPdfDocument>(nullptr);
+        if (!password.isEmpty()) Document->setPassword(password);
         return Document->load(fileName) == QPdfDocument::Error::None && Document->pageCount() > 0;
     }
 
@@ -71,13 +72,27 @@ std::unique_ptr<TPageRenderer> MakeQtPdfRenderer() {
     return std::make_unique<TQtPdfRenderer>();
 }
 
+QByteArray OpenLine(const QString& password) {
+    QByteArray line("open");
+    if (!password.isEmpty()) line += ' ' + password.toUtf8().toHex();
+    return line + '\n';
+}
+
 int RunPreviewServer(const QString& fileName, TPageRenderer& renderer) {
     EndWithParent();
+    // A password is far shorter; a longer line is not the window's.
+    char open[4096];
+    if (std::fgets(open, sizeof open, stdin) == nullptr) return 1;
+    const QList<QByteArray> words = QByteArray(open).trimmed().split(' ');
+    if (words.first() != "open" || words.size() > 2) return 1;
+    const QString password =
+        words.size() == 2 ? QString::fromUtf8(QByteArray::fromHex(words[1])) : QString();
+
     const std::string path = QFile::encodeName(fileName).toStdString();
     const std::optional<TFileIdentity> before = FileIdentity(path);
     bool loaded = false;
     try {
-        loaded = renderer.Load(fileName);
+        loaded = renderer.Load(fileName, password);
     } catch (...) {
         loaded = false;
     }

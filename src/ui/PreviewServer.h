@@ -6,6 +6,10 @@
 // per request, until its input ends or it is killed.
 //
 // Lines on the child's standard input and output (numbers in decimal):
+//   window: "open [PASSWORD]"                    first, before the load: the
+//                                                password as hexadecimal
+//                                                UTF-8, none when the file
+//                                                needs none
 //   child:  "ready DEVICE INODE SIZE MTIME_NS"   the document loaded; the
 //                                                identity of the file it read
 //           "failed"                             no page can be drawn
@@ -14,6 +18,7 @@
 //           "page PAGE WIDTH HEIGHT image W H BYTES_PER_LINE"
 //              followed by H lines of raw ARGB32 premultiplied pixels
 
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -26,12 +31,16 @@ inline constexpr char kPreviewServerArgument[] = "--preview-server";
 class TPageRenderer {
   public:
     virtual ~TPageRenderer() = default;
-    // Opens the document; false when none of its pages can be drawn.
-    virtual bool Load(const QString& fileName) = 0;
+    // Opens the document with `password` (empty: none); false when none of
+    // its pages can be drawn.
+    virtual bool Load(const QString& fileName, const QString& password) = 0;
     // Page `page` (counted from 1) as large as fits into `box` with its
     // shape kept; a null image when that page cannot be drawn.
     virtual QImage Render(int page, QSize box) = 0;
 };
+
+// The window's first line to the child, with its end.
+QByteArray OpenLine(const QString& password);
 
 // Qt PDF's renderer.
 std::unique_ptr<TPageRenderer> MakeQtPdfRenderer();

@@ -25,6 +25,7 @@
 #include "platform/Files.h"
 #include "text/Messages.h"
 #include "ui/PagePreviews.h"
+#include "ui/PasswordDialog.h"
 #include "ui/Pictures.h"
 #include "ui/Settings.h"
 #include "ui/frm_Page.h"
@@ -189,10 +190,42 @@ void TfrmMain::SpeedButton2Click() {
 }
 
 void TfrmMain::ShowRefusal(const TMessage& message) {
+    ShowRefusal(Text(message));
+}
+
+void TfrmMain::ShowRefusal(const QString& text) {
     StatusLine->hide();
-    Label1->setText(Text(message));
+    Label1->setText(text);
     FitLabel(*Label1);
     Label1->show();
+}
+
+void TfrmMain::RefuseEncrypted(const QString& text) {
+    // The page count where the file let it be read, as for any refused file
+    // that has one.
+    if (Analyst->PageCount() >= 0) {
+        Panel1->setText(Text(msg::PageCount).arg(Analyst->PageCount(), 4));
+        FitLabel(*Panel1);
+    }
+    Analyst.reset();
+    ShowRefusal(text);
+}
+
+TfrmMain::TUnlock TfrmMain::AskPassword(const QString& fileName) {
+    bool damaged = false;
+    TPasswordDialog dialog(this, fileName, [this, &damaged](const QString& password) {
+        try {
+            return Analyst->Unlock(password.toStdString());
+        } catch (...) {
+            // Opened, but its pages cannot be read: as any load that fails.
+            damaged = true;
+            return true;
+        }
+    });
+    if (dialog.exec() != QDialog::Accepted) return TUnlock::Cancelled;
+    if (damaged) return TUnlock::Damaged;
+    Password = dialog.Password();
+    return TUnlock::Opened;
 }
 
 void TfrmMain::ShowStatus(const QString& text) {
@@ -225,6 +258,7 @@ void TfrmMain::ShowPath(const QString& path) {
 void TfrmMain::CloseDocument() {
     Analyst.reset();
     PagePreviews.reset();
+    Password.clear();
     SourceChangeSeen = false;
     DocumentPath.clear();
     Edit1->clear();
@@ -275,14 +309,28 @@ void TfrmMain::OpenDocument(const QString& path) {
         ShowRefusal(msg::Damaged);
         return;
     }
+    if (!Analyst->EncryptionRefusal().empty()) {
+        RefuseEncrypted(QString::fromStdString(Localize(Analyst->EncryptionRefusal())));
+        return;
+    }
+    if (Analyst->Locked()) {
+        switch (AskPassword(QFileInfo(shown).fileName())) {
+            case TUnlock::Opened:
+                break;
+            case TUnlock::Cancelled:
+                RefuseEncrypted(Text(msg::Encrypted));
+                return;
+            case TUnlock::Damaged:
+                Analyst.reset();
+                Password.clear();
+                ShowRefusal(msg::Damaged);
+                return;
+        }
+    }
     Panel1->setText(Text(msg::PageCount).arg(Analyst->PageCount(), 4));
     FitLabel(*Panel1);
     SpeedButton3->setEnabled(true);
-    if (Analyst->Encrypted()) {
-        Analyst.reset();
-        SpeedButton3->setEnabled(false);
-        ShowRefusal(msg::Encrypted);
-    } else if (Analyst->PageCount() < 2) {
+    if (Analyst->PageCount() < 2) {
         // Its only page cannot go: the range dialog would refuse every range.
         SpeedButton3->setEnabled(false);
         ShowStatus(Text(msg::OnePage));
@@ -308,8 +356,8 @@ TPagePreviews* TfrmMain::Previews() {
             SourceChangeSeen = true;
             return nullptr;
         }
-        PagePreviews =
-            std::make_unique<TPagePreviews>(DocumentPath, PreviewProgram, LoadedIdentity(*Analyst));
+        PagePreviews = std::make_unique<TPagePreviews>(DocumentPath, PreviewProgram,
+                                                       LoadedIdentity(*Analyst), Password);
         connect(PagePreviews.get(), &TPagePreviews::SourceChanged, this,
                 [this] { SourceChangeSeen = true; });
     }
@@ -380,6 +428,10 @@ QString TfrmMain::SuggestedOutputName() const {
 
 void TfrmMain::SpeedButton3Click() {
     if (Busy || !Analyst || frmProg == nullptr) return;
+    if (!Analyst->MayDeletePages()) {
+        ErrorBox(this, Text(msg::DeleteNotPermitted));
+        return;
+    }
     bool changed = false;
     {
         Busy = true;

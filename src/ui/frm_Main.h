@@ -1,6 +1,7 @@
 #pragma once
 // The main window: shows the path and page count of the open PDF file,
-// refuses encrypted and unreadable files with a line of text, opens files
+// asks for the password of a protected file, refuses encrypted files it
+// cannot open and unreadable files with a line of text, opens files
 // from the open dialog (Ctrl+O), dropped on it or named at start (shortcuts
 // resolved), runs the deletion command (Ctrl+D), keeps the page previews of
 // the open file, and remembers its screen position in the settings file.
@@ -108,10 +109,16 @@ class TfrmMain : public QWidget {
 
   private:
     enum class TRunEnd { Written, Stopped, Failed, SourceChanged };
+    enum class TUnlock { Opened, Cancelled, Damaged };
 
     void FormCreate();
     void FormClose();
     void ShowRefusal(const TMessage& message);
+    void ShowRefusal(const QString& text);
+    // Closes the loaded encrypted file with `text` as the refusal.
+    void RefuseEncrypted(const QString& text);
+    // Asks for the password of the loaded file until one opens it.
+    TUnlock AskPassword(const QString& fileName);
     void ShowStatus(const QString& text);
     void ShowPath(const QString& path);
     void CloseDocument();
@@ -126,6 +133,9 @@ class TfrmMain : public QWidget {
     const QString SettingsFile;
     // The path of the open file as the analyst loaded it.
     QString DocumentPath;
+    // The password that opened it, for the previews' child; empty when it
+    // needed none. Kept only while the file is open.
+    QString Password;
     std::unique_ptr<TPagePreviews> PagePreviews;
     TfrmProg* frmProg = nullptr;
     // A deletion request is under way (range dialog, save dialog or the

@@ -32,12 +32,23 @@ void TCollector::StartWith(const std::vector<std::int32_t>& keptPages) {
     for (const std::int32_t page : keptPages) Known_[page] = 1;
 }
 
+void TCollector::Protect(bool strings, bool decrypt) {
+    Strings_ = strings;
+    Decrypt_ = decrypt;
+}
+
 std::optional<TCopyPlan> TCollector::CopyPlanOf(std::int32_t n) const {
     const std::int32_t index = Analyst_.IsValidNumber(n) ? PlanIndex_.Get(n) : -1;
     if (index < 0) return std::nullopt;
     const TStoredPlan& stored = Plans_[static_cast<std::size_t>(index)];
-    TCopyPlan plan{stored.From,       stored.To, stored.Closed, stored.HasStream, stored.DataStart,
-                   stored.DataLength, {}};
+    TCopyPlan plan{stored.From,
+                   stored.To,
+                   stored.Closed,
+                   stored.HasStream,
+                   stored.DataStart,
+                   stored.DataLength,
+                   {},
+                   TDataSource{stored.Crypt, n, stored.Generation}};
     plan.Splices =
         std::span<const TSplice>(Splices_).subspan(stored.FirstSplice, stored.SpliceCount);
     return plan;
@@ -123,25 +134,47 @@ bool TCollector::PlanCopy(std::int32_t n, const TParsedObject& object, const TOb
         default:
             break;
     }
-    std::vector<TSplice> splices = SplicesOf(object.Value, object.Text, plan.From, plan.To);
+    std::vector<TSplice> splices =
+        SplicesOf(object.Value, object.Text, plan.From, plan.To, Strings_);
     const TPdfValue& dictionary = object.Value;
     if (plan.HasStream) {
+        if (const TSecurityHandler* security = Analyst_.Security())
+            plan.Origin = TDataSource{security->StreamMethod(dictionary), n, object.Generation};
+        const std::int64_t written = WrittenDataLength(object, plan);
         if (const TPdfValue* length = dictionary.Find("/Length")) {
-            if (Analyst_.StreamLength(dictionary) != plan.DataLength)
-                AddSplice(splices, TSplice{length->Lead, length->End, TSplice::TKind::LengthValue,
-                                           plan.DataLength});
+            if (Analyst_.StreamLength(dictionary) != written)
+                AddSplice(splices,
+                          TSplice{length->Lead, length->End, TSplice::TKind::LengthValue, written});
         } else {
             // Without a /Length the output would not be a valid file.
             const std::uint32_t close = dictionary.End - 2;
-            AddSplice(splices, TSplice{close, close, TSplice::TKind::LengthEntry, plan.DataLength});
+            AddSplice(splices, TSplice{close, close, TSplice::TKind::LengthEntry, written});
         }
     }
     PlanIndex_[n] = static_cast<std::int32_t>(Plans_.size());
     Plans_.push_back(TStoredPlan{plan.From, plan.To, static_cast<std::uint32_t>(Splices_.size()),
                                  static_cast<std::uint32_t>(splices.size()), plan.DataStart,
-                                 plan.DataLength, plan.Closed, plan.HasStream});
+                                 plan.DataLength, plan.Closed, plan.HasStream, plan.Origin.Method,
+                                 plan.Origin.Generation});
     Splices_.insert(Splices_.end(), splices.begin(), splices.end());
     return true;
+}
+
+// The length of the data as it is written: AES data written unprotected
+// loses its initialisation vector and padding, and must be decrypted to
+// know by how much.
+std::int64_t TCollector::WrittenDataLength(const TParsedObject& object,
+                                           const TCopyPlan& plan) const {
+    const TCryptMethod method = plan.Origin.Method;
+    if (!Decrypt_ || (method != TCryptMethod::AESV2 && method != TCryptMethod::AESV3))
+        return plan.DataLength;
+    std::string data = ReadAt(Source_, plan.DataStart, plan.DataLength);
+    try {
+        Analyst_.DecryptStreamData(object, data);
+    } catch (const ECryptoError&) {
+        return plan.DataLength;  // written as it is
+    }
+    return static_cast<std::int64_t>(data.size());
 }
 
 // An object that starts after the file's last "endobj" was cut off by the

@@ -22,6 +22,7 @@ struct TEditedObject {
     bool HasStream = false;
     std::int64_t DataStart = 0;
     std::int64_t DataLength = 0;
+    std::int32_t Generation = 0;
 };
 
 // The copy of an unchanged object: its text from where its value starts
@@ -34,12 +35,17 @@ struct TCopyPlan {
     std::int64_t DataStart = 0;
     std::int64_t DataLength = 0;
     std::span<const TSplice> Splices;
+    // An encrypted source: how the stream's data is encrypted there.
+    TDataSource Origin;
 };
 
 class TCollector {
   public:
     TCollector(TPDFAnalyst& analyst, const TNumberMap<TRole>& roles,
                const std::unordered_map<std::int32_t, TEditedObject>& edited);
+    // The output of an encrypted source: its strings encrypted (`strings`),
+    // or its streams decrypted (`decrypt`), which changes AES data's length.
+    void Protect(bool strings, bool decrypt);
 
     // The references of a parsed value in order, depth first; one that is
     // the value of a dictionary's own /Parent key is not followed.
@@ -68,6 +74,7 @@ class TCollector {
 
     void CollectObject(std::int32_t n, std::vector<std::int32_t>& found);
     bool PlanCopy(std::int32_t n, const TParsedObject& object, const TObjectBytes& at);
+    std::int64_t WrittenDataLength(const TParsedObject& object, const TCopyPlan& plan) const;
     TCutOff CutOffOf(const TParsedObject& object, const TObjectBytes& at);
     void RemoveKnown(std::vector<std::int32_t>& candidates) const;
     bool Blocked(std::int32_t n) const;
@@ -92,6 +99,8 @@ class TCollector {
         std::int64_t DataLength = 0;
         bool Closed = false;
         bool HasStream = false;
+        TCryptMethod Crypt = TCryptMethod::None;
+        std::int32_t Generation = 0;
     };
     std::deque<TStoredPlan> Plans_;  // grows without copies or spare room
     std::vector<TSplice> Splices_;
@@ -99,4 +108,6 @@ class TCollector {
     // Where the file's last "endobj" stands, found once: only an object that
     // starts after it can be cut off.
     std::optional<std::int64_t> LastEndobj_;
+    bool Strings_ = false;
+    bool Decrypt_ = false;
 };

@@ -16,12 +16,19 @@ bool IsRegularByte(char byte) {
     return !kPdfBreak[static_cast<unsigned char>(byte)];
 }
 
-void AddReferenceSplices(const TPdfValue& value, std::vector<TSplice>& splices) {
+void AddValueSplices(const TPdfValue& value, std::vector<TSplice>& splices, bool references,
+                     bool strings) {
     if (value.IsReference()) {
-        splices.push_back(TSplice{value.Start, value.End, TSplice::TKind::Reference, value.Number});
+        if (references)
+            splices.push_back(
+                TSplice{value.Start, value.End, TSplice::TKind::Reference, value.Number});
         return;
     }
-    for (const TPdfValue& item : value.Items) AddReferenceSplices(item, splices);
+    if (value.Is(TPdfKind::String) && strings) {
+        splices.push_back(TSplice{value.Start, value.End, TSplice::TKind::String, 0});
+        return;
+    }
+    for (const TPdfValue& item : value.Items) AddValueSplices(item, splices, references, strings);
 }
 
 // A string as written when it is complete, else its bytes written afresh:
@@ -84,9 +91,9 @@ void AddSplice(std::vector<TSplice>& splices, const TSplice& splice) {
 }
 
 std::vector<TSplice> SplicesOf(const TPdfValue& value, std::string_view text, std::size_t from,
-                               std::size_t to) {
+                               std::size_t to, bool strings) {
     std::vector<TSplice> references;
-    AddReferenceSplices(value, references);
+    AddValueSplices(value, references, true, strings);
     const std::vector<TSplice> comments = CommentSplices(text, from, to);
     if (comments.empty()) return references;
     // A comment inside a reference goes with the reference.
@@ -123,14 +130,17 @@ void TEmitter::Spliced(std::string_view text, std::span<const TSplice> splices, 
         if (start < static_cast<std::int64_t>(at) || end > static_cast<std::int64_t>(text.size()))
             continue;
         Output_.WriteText(text.substr(at, static_cast<std::size_t>(start) - at));
-        Apply(splice);
+        Apply(splice,
+              text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
         at = static_cast<std::size_t>(end);
     }
     Output_.WriteText(text.substr(at));
 }
 
-void TEmitter::Apply(const TSplice& splice) {
+void TEmitter::Apply(const TSplice& splice, std::string_view replaced) {
     switch (splice.Kind) {
+        case TSplice::TKind::String:
+            return Output_.WriteText(SealedString(replaced));
         case TSplice::TKind::Reference:
             return Reference(static_cast<std::int32_t>(splice.Value));
         case TSplice::TKind::Comment:
@@ -160,8 +170,53 @@ void TEmitter::Number(std::int64_t value) {
     Output_.Write(text.data(), static_cast<std::size_t>(end - text.data()));
 }
 
-void TEmitter::Data(TStream& source, std::int64_t from, std::int64_t count) {
+void TEmitter::Protect(const TSecurityHandler* security, bool decrypt) {
+    Security_ = security;
+    Decrypt_ = decrypt;
+}
+
+// A string's bytes encrypted for the output object, written in hex.
+std::string TEmitter::SealedString(std::string_view written) const {
+    const std::string bytes = DecodeStringBytes(written);
+    if (!EncryptsStrings()) return EncodeLiteralString(bytes);
+    return EncodeHexString(Security_->Encrypt(Security_->StringMethod(), bytes, ObjectNumber_, 0));
+}
+
+void TEmitter::Sealed(std::string_view text) {
+    if (!EncryptsStrings()) return Output_.WriteText(text);
+    const std::string owned(text);
+    TPdfParser parser(owned);
+    std::vector<TSplice> splices;
+    for (TPdfValue value; parser.Next(value) == TPdfParser::TStep::Value;)
+        AddValueSplices(value, splices, false, true);
+    Spliced(owned, splices);
+}
+
+bool TEmitter::ChangesLength(const TDataSource& origin) const {
+    return Security_ != nullptr && Decrypt_ &&
+           (origin.Method == TCryptMethod::AESV2 || origin.Method == TCryptMethod::AESV3);
+}
+
+std::string TEmitter::DataBytes(TStream& source, std::int64_t from, std::int64_t count,
+                                const TDataSource& origin) const {
+    const std::string data = ReadAt(source, from, count);
+    if (Security_ == nullptr || origin.Method == TCryptMethod::None) return data;
+    try {
+        if (Decrypt_)
+            return Security_->Decrypt(origin.Method, data, origin.Number, origin.Generation);
+        return Security_->Reencrypt(origin.Method, data, origin.Number, origin.Generation,
+                                    ObjectNumber_, 0);
+    } catch (const ECryptoError&) {
+        return data;  // damaged data goes over as it is
+    }
+}
+
+void TEmitter::Data(TStream& source, std::int64_t from, std::int64_t count,
+                    const TDataSource& origin) {
     if (count <= 0) return;
+    const bool same = Security_ == nullptr || origin.Method == TCryptMethod::None ||
+                      (!Decrypt_ && TSecurityHandler::KeyIsShared(origin.Method));
+    if (!same) return Output_.WriteText(DataBytes(source, from, count, origin));
     const TPositionGuard guard(source);
     source.SetPosition(from);
     if (count >= kBlockCopyThreshold) return Output_.CopyFrom(source, count);
@@ -204,7 +259,7 @@ void TEmitter::AppendValue(std::string& out, const TPdfValue& value) const {
             out += ">>";
             return;
         case TPdfKind::String:
-            out += WholeString(value.Text);
+            out += EncryptsStrings() ? SealedString(value.Text) : WholeString(value.Text);
             return;
         default:
             out += value.Text;

@@ -31,7 +31,17 @@ TExcisorRun::TExcisorRun(TPDFExcisor& writer, TPDFAnalyst& analyst, TStream& out
       Destinations(Sources, Roles),
       Resources(Sources, Roles),
       Collector(analyst, Roles, Edited),
-      Emit(output, [this](std::int32_t n) { return Collector.OutputNumber(n); }) {}
+      Emit(output, [this](std::int32_t n) { return Collector.OutputNumber(n); }) {
+    if (const TSecurityHandler* security = analyst.Security()) {
+        Emit.Protect(security, writer.Decrypt);
+        Collector.Protect(Emit.EncryptsStrings(), writer.Decrypt);
+        if (Emit.EncryptsStrings())
+            Table.Sealer = [this](std::int32_t number, std::string_view text) {
+                Emit.BeginObject(number);
+                Emit.Sealed(text);
+            };
+    }
+}
 
 TExcisorRun::~TExcisorRun() = default;
 

@@ -135,7 +135,7 @@ class TExcisorRun {
     void TransferObject(std::int32_t n);
     void CopyObject(std::int32_t n, const TCopyPlan& plan);
     void CopyStreamEnd(std::int64_t dataEnd);
-    void WriteEdited(const TEditedObject& edited);
+    void WriteEdited(std::int32_t n, const TEditedObject& edited);
     void CopySpliced(const TSplicedText& text);
     void WriteValue(const TPdfValue& value);
     void WriteNumberLine(std::int64_t value, std::string_view tail);
@@ -147,6 +147,7 @@ class TExcisorRun {
     std::string OpenActionDestination() const;
     void WriteOpenAction();
     void WriteInfoObject();
+    std::int32_t WriteEncryptionObject();
     void WriteXRefTable();
     void WriteLine(std::string_view text);
 

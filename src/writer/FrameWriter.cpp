@@ -16,6 +16,7 @@
 
 void TExcisorRun::WriteCatalogAndPageTree() {
     Table.RecordOffset(0, Output);
+    Emit.BeginObject(1);
     WriteLine("1 0 obj");
     WriteLine("<<");
     WriteLine("/Type /Catalog");
@@ -145,6 +146,7 @@ void TExcisorRun::WriteOpenAction() {
 
 void TExcisorRun::FinishDocument() {
     if (Writer.PageBookmarks) Writer.OutLines().WriteOutlines(Output, Table);
+    const std::int32_t encryption = WriteEncryptionObject();
     WriteInfoObject();
     WriteXRefTable();
     WriteLine("trailer");
@@ -152,18 +154,39 @@ void TExcisorRun::FinishDocument() {
     WriteLine("/Size " + std::to_string(Table.Count + 1));
     WriteLine("/Info " + std::to_string(Table.Count) + " 0 R");
     WriteLine("/Root 1 0 R");
+    if (encryption > 0) {
+        // The first identifier is part of the file key of the older revisions.
+        const std::string id = EncodeHexString(Analyst.FirstFileId());
+        WriteLine("/Encrypt " + std::to_string(encryption) + " 0 R");
+        WriteLine("/ID [" + id + " " + id + "]");
+    }
     WriteLine(">>");
     WriteLine("startxref");
     WriteLine(std::to_string(Table.Item(Table.Count)));
     WriteLine("%%EOF");
 }
 
+// The source's encryption dictionary, its values as they were (its strings
+// are never encrypted), for an output that keeps the protection; 0 when
+// there is none.
+std::int32_t TExcisorRun::WriteEncryptionObject() {
+    if (!Emit.EncryptsStrings()) return 0;
+    const std::int32_t number = Table.BeginObject(Output);
+    Emit.Protect(nullptr, false);
+    Emit.Value(Analyst.EncryptionDictionary());
+    Emit.Protect(Analyst.Security(), false);
+    WriteLine("");
+    Table.EndObject(Output);
+    return number;
+}
+
 void TExcisorRun::WriteInfoObject() {
     Table.BeginObject(Output);
-    WriteLine("<<");
+    std::string text = "<<\n";
     for (const std::string& line : Writer.DocInfo().DictionaryLines(!Writer.PagesOnly))
-        WriteLine(line);
-    WriteLine(">>");
+        text += line + "\n";
+    text += ">>\n";
+    Table.WriteBody(Output, text);
     Table.EndObject(Output);
 }
 

@@ -38,8 +38,9 @@ void TExcisorRun::CollectCatalogEntries() {
 void TExcisorRun::TransferObject(std::int32_t n) {
     Table.RecordOffset(Table.Count, Output);
     WriteNumberLine(Table.Count + 1, " 0 obj\n");
+    Emit.BeginObject(static_cast<std::int32_t>(Table.Count + 1));
     if (const auto edited = Edited.find(n); edited != Edited.end())
-        WriteEdited(edited->second);
+        WriteEdited(n, edited->second);
     else if (const std::optional<TCopyPlan> plan = Collector.CopyPlanOf(n))
         CopyObject(n, *plan);
     else
@@ -56,7 +57,7 @@ void TExcisorRun::CopyObject(std::int32_t n, const TCopyPlan& plan) {
     const std::string text = ReadAt(*at.Stream, at.Start, plan.To);
     Emit.Spliced(std::string_view(text).substr(plan.From), plan.Splices, plan.From);
     if (plan.HasStream) {
-        Emit.Data(Source, plan.DataStart, plan.DataLength);
+        Emit.Data(Source, plan.DataStart, plan.DataLength, plan.Origin);
         CopyStreamEnd(plan.DataStart + plan.DataLength);
     } else if (!plan.Closed) {
         Emit.Text("\nendobj");
@@ -73,14 +74,30 @@ void TExcisorRun::CopyStreamEnd(std::int64_t dataEnd) {
 }
 
 // A changed object: its value, and for a stream the source data after it.
-void TExcisorRun::WriteEdited(const TEditedObject& edited) {
-    Emit.Value(edited.Value);
-    if (edited.HasStream) {
-        Emit.Text("\nstream\n");
-        Emit.Data(Source, edited.DataStart, edited.DataLength);
-        Emit.Text("\nendstream");
+void TExcisorRun::WriteEdited(std::int32_t n, const TEditedObject& edited) {
+    if (!edited.HasStream) {
+        Emit.Value(edited.Value);
+        return Emit.Text("\nendobj");
     }
-    Emit.Text("\nendobj");
+    const TSecurityHandler* security = Analyst.Security();
+    const TDataSource origin{
+        security != nullptr ? security->StreamMethod(edited.Value) : TCryptMethod::None, n,
+        edited.Generation};
+    if (Emit.ChangesLength(origin)) {
+        // The length of data written unprotected is known once it is decrypted.
+        const std::string data =
+            Emit.DataBytes(Source, edited.DataStart, edited.DataLength, origin);
+        TPdfValue value = edited.Value;
+        value.Set("/Length", TPdfValue::MakeAtom(std::to_string(data.size())));
+        Emit.Value(value);
+        Emit.Text("\nstream\n");
+        Emit.Text(data);
+    } else {
+        Emit.Value(edited.Value);
+        Emit.Text("\nstream\n");
+        Emit.Data(Source, edited.DataStart, edited.DataLength, origin);
+    }
+    Emit.Text("\nendstream\nendobj");
 }
 
 void TExcisorRun::CopySpliced(const TSplicedText& text) {

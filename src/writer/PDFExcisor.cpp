@@ -7,6 +7,7 @@
 #include "records/PDFInfo.h"
 #include "records/PDFTypes.h"
 #include "records/PDFView.h"
+#include "text/Messages.h"
 #include "writer/ExcisorRun.h"
 #include "writer/OutputFile.h"
 
@@ -17,6 +18,17 @@ constexpr const char* kInUseMessage = "このファイルは使用中です。�
 // Output objects numbered before the table first has to grow, and its step.
 constexpr std::uint32_t kTableInitialSize = 100000;
 constexpr std::uint32_t kTableDelta = 10000;
+
+// A locked or refused source is never written; one that does not allow
+// deleting pages only when its owner opened it, and unprotected only then.
+void CheckProtection(const TPDFAnalyst& analyst, bool decrypt) {
+    if (!analyst.Encrypted()) return;
+    if (!analyst.EncryptionRefusal().empty()) throw Exception(analyst.EncryptionRefusal());
+    if (analyst.Locked()) throw Exception(msg::Encrypted.Japanese);
+    if (!analyst.MayDeletePages()) throw Exception(msg::DeleteNotPermitted.Japanese);
+    if (decrypt && !analyst.Security()->OwnerAccess())
+        throw Exception(msg::DecryptNeedsOwner.Japanese);
+}
 
 }  // namespace
 
@@ -87,6 +99,7 @@ bool TPDFExcisor::Execute(TPDFAnalyst& Analyst, TStream& Output, const TKeptPage
 
 bool TPDFExcisor::WriteDocument(TPDFAnalyst& Analyst, TStream& stream, const TKeptPages& KeptPages,
                                 const bool* StopFlag, const TPDFProgressProc& Progress) {
+    CheckProtection(Analyst, Decrypt);
     NumberBase = 3;
     KidList_.clear();
     UnreadableContents_ = 0;

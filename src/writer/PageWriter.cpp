@@ -114,7 +114,7 @@ std::optional<TExcisorRun::TPageValue> TExcisorRun::OwnValue(TSourceObject& page
     found.Owner = n;
     found.Raw = page.Raw(*value);
     found.Lead = page.Text.substr(value->Lead, value->Start - value->Lead);
-    found.Splices = SplicesOf(*value, page.Text, value->Start, value->End);
+    found.Splices = SplicesOf(*value, page.Text, value->Start, value->End, Emit.EncryptsStrings());
     found.Value = std::move(*value);
     return found;
 }
@@ -176,9 +176,9 @@ TExcisorRun::TPagePlan TExcisorRun::PlanPage(std::int32_t page) {
     }
     const TPdfValue* contents = source.Value.Find("/Contents");
     if (contents != nullptr && (contents->IsReference() || contents->IsArray())) {
-        plan.Contents =
-            TSplicedText{std::string(source.Raw(*contents)), contents->Start,
-                         SplicesOf(*contents, source.Text, contents->Start, contents->End)};
+        plan.Contents = TSplicedText{std::string(source.Raw(*contents)), contents->Start,
+                                     SplicesOf(*contents, source.Text, contents->Start,
+                                               contents->End, Emit.EncryptsStrings())};
         Collector.AppendReferences(*contents, plan.ContentReferences);
     }
     const auto resourcePlace = Resources.UsePageResources(
@@ -234,8 +234,9 @@ void TExcisorRun::PlanMediaBox(const TPageValue& box, TPagePlan& plan) {
     const TObjectRef holder = ReadObject(box.Value.Number);
     if (!holder->Found || !holder->Value.IsArray()) return;
     const TPdfValue& array = holder->Value;
-    plan.Box = TSplicedText{box.Lead + std::string(holder->Raw(array)), array.Start - lead,
-                            SplicesOf(array, holder->Text, array.Start, array.End)};
+    plan.Box = TSplicedText{
+        box.Lead + std::string(holder->Raw(array)), array.Start - lead,
+        SplicesOf(array, holder->Text, array.Start, array.End, Emit.EncryptsStrings())};
     Collector.AppendReferences(array, plan.BoxReferences);
 }
 
@@ -262,6 +263,7 @@ std::string TExcisorRun::BoxNumbers(const TPagePlan& plan) {
 void TExcisorRun::WritePage(std::size_t m) {
     const TPagePlan& plan = PagePlans[m];
     const std::int32_t number = Table.BeginObject(Output);
+    Emit.BeginObject(number);
     Writer.KidList_.push_back(std::to_string(number));
     WriteLine("<<");
     WriteLine("/Type /Page");

@@ -366,7 +366,8 @@ std::vector<std::pair<std::int32_t, TEditedObject>> TResourceUse::BuildPrunedObj
         if (role == TRole::KeptPage || role == TRole::TreeNode) continue;
         const TParsedObject source = ParseObject(object);
         if (!source.Found) continue;
-        TEditedObject edited{source.Value, source.HasStream, source.DataStart, source.DataLength};
+        TEditedObject edited{source.Value, source.HasStream, source.DataStart, source.DataLength,
+                             source.Generation};
         ApplyPlans(object, {}, edited.Value);
         if (edited.HasStream)
             edited.Value.Set("/Length", TPdfValue::MakeAtom(std::to_string(edited.DataLength)));

@@ -30,7 +30,10 @@ std::optional<std::string> TSourceReader::StreamBytes(const TParsedObject& objec
     try {
         source.SetPosition(object.DataStart);
         source.ReadBuffer(data.data(), data.size());
+        Analyst_.DecryptStreamData(object, data);
     } catch (const EReadError&) {
+        return std::nullopt;
+    } catch (const ECryptoError&) {
         return std::nullopt;
     }
     return data;

@@ -29,13 +29,14 @@ class TFakeRenderer : public TPageRenderer {
             if (word.startsWith(QLatin1String("fail-page="))) FailPages.insert(value.toInt());
             if (word.startsWith(QLatin1String("gate="))) Gate = value.toStdString();
             if (word.startsWith(QLatin1String("log="))) Log = value.toStdString();
+            if (word.startsWith(QLatin1String("password="))) Password = value;
         }
     }
-    bool Load(const QString&) override {
+    bool Load(const QString&, const QString& password) override {
         Note("load");
         Pass("load");
         if (HangLoad) HangForEver();
-        return !FailLoad;
+        return !FailLoad && password == Password;
     }
     QImage Render(int page, QSize box) override {
         Note(std::to_string(page));
@@ -67,6 +68,7 @@ class TFakeRenderer : public TPageRenderer {
     std::set<int> FailPages;
     std::string Gate;
     std::string Log;
+    QString Password;
 };
 
 }  // namespace

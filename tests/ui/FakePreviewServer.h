@@ -10,6 +10,8 @@
 //                     page N until DIR/page-N does, as the test allows
 //   log=FILE          "load" and then each page asked for are added to FILE,
 //                     a line each
+//   password=TEXT     the document loads with this password only (without
+//                     it: with none)
 // Pages it draws are filled with a colour of their own (FakePageColour).
 
 #include <QColor>

@@ -83,6 +83,8 @@ const QString kTitle = QStringLiteral("PDF Excisor v1.20");
 const QString kNoCount = QStringLiteral("全ページ数 : ");
 const QString kDamaged = QStringLiteral("※このファイルは破損しているか未対応の形式です。");
 const QString kEncrypted = QStringLiteral("※このファイルは暗号化されているので対応できません。");
+const QString kEncryptionDamaged =
+    QStringLiteral("※このファイルの暗号化の情報が壊れているので開けません。");
 
 }  // namespace
 
@@ -314,10 +316,10 @@ TEST(MainWindow, OpensDroppedFilesAndRefusesWhatItCannotUse) {
         {"a damaged file after a good one",
          {Q(damaged)},
          Shown{Q(damaged), kTitle + " - damaged.pdf", kNoCount, kDamaged, true, false, false}},
-        {"an encrypted file",
+        {"an encrypted file whose encryption dictionary is damaged",
          {Q(encrypted)},
          Shown{Q(encrypted), kTitle + " - locked.pdf", QStringLiteral("全ページ数 :    5ページ"),
-               kEncrypted, true, false, false}},
+               kEncryptionDamaged, true, false, false}},
         {"a good file again", {Q(good)}, goodShown},
     };
 

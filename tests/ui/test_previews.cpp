@@ -424,3 +424,25 @@ TEST(PagePreviews, TheFileQtPdfNeverLoadsIsGivenUp) {
     EXPECT_TRUE(d.t.Main->close());
     EXPECT_TRUE(Eventually([&] { return ProcessGone(child); }));
 }
+
+// The password goes to every child, also to the one started again after a
+// page took too long; without it the file does not load.
+TEST(PagePreviews, EveryChildIsGivenThePassword) {
+    const QString pdf = Q(MakeBarPdf("previews/protected.pdf", 4));
+    TPreviewProgram program = FakePreviews({"password=s3cret", "hang-page=2"});
+    program.PageTimeoutMs = 300;
+    const QSize box(106, 138);
+    {
+        TPagePreviews previews(pdf, program, std::nullopt, QStringLiteral("s3cret"));
+        for (const int page : {1, 2, 3}) {
+            SCOPED_TRACE(page);
+            previews.Request({{page, box}});
+            ASSERT_TRUE(Eventually([&] { return previews.Find({page, box}).has_value(); }));
+            EXPECT_EQ(previews.Find({page, box})->isNull(), page == 2) << "drawn unless it hangs";
+        }
+        EXPECT_FALSE(previews.Unavailable());
+    }
+    TPagePreviews previews(pdf, program, std::nullopt);
+    previews.Request({{1, box}});
+    ASSERT_TRUE(Eventually([&] { return previews.Unavailable(); }));
+}

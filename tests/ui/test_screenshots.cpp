@@ -1,7 +1,8 @@
 // Pictures of the windows as they are drawn, written beside the test
 // (screenshots/*.png) for a person to look at: the three windows, the range
-// dialog's previews on a real document, and Qt's open dialog. The test
-// checks that each is drawn at its size with something in it.
+// dialog's previews on a real document, the password dialog, and Qt's open
+// dialog. The test checks that each is drawn at its size with something in
+// it.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include "FakePreviewServer.h"
 #include "GuiTestSupport.h"
 #include "PdfFixture.h"
+#include "ui/PasswordDialog.h"
 #include "ui/PreviewFrame.h"
 #include "ui/frm_Page.h"
 
@@ -163,4 +165,17 @@ TEST(Screenshots, OfTheRangeDialogOnARealDocument) {
     }));
     Save(page, QStringLiteral("page-frame-texts"));
     page.Button2Click();
+}
+
+TEST(Screenshots, OfThePasswordDialog) {
+    MainWindowUnderTest t;
+    t.Main->show();
+    TPasswordDialog dialog(t.Main.get(), QStringLiteral("見積書_2024.12.13.pdf"),
+                           [](const QString&) { return false; });
+    dialog.show();
+    Save(dialog, QStringLiteral("password"));
+    dialog.Field->setText(QStringLiteral("wrong"));
+    dialog.OkClick();
+    dialog.Field->setText(QStringLiteral("again"));
+    Save(dialog, QStringLiteral("password-wrong"));
 }

@@ -59,8 +59,8 @@ TBytes Run(const EVP_CIPHER* cipher, std::string_view key, std::string_view iv,
     if (!context) throw ECryptoError(kCipherFailure);
     if (EVP_CipherInit_ex(context.get(), cipher, nullptr, nullptr, nullptr, encrypt ? 1 : 0) != 1 ||
         EVP_CIPHER_CTX_set_key_length(context.get(), static_cast<int>(key.size())) != 1 ||
-        EVP_CipherInit_ex(context.get(), nullptr, nullptr, Bytes(key), iv.empty() ? nullptr : Bytes(iv),
-                          encrypt ? 1 : 0) != 1)
+        EVP_CipherInit_ex(context.get(), nullptr, nullptr, Bytes(key),
+                          iv.empty() ? nullptr : Bytes(iv), encrypt ? 1 : 0) != 1)
         throw ECryptoError(kCipherFailure);
     EVP_CIPHER_CTX_set_padding(context.get(), padding ? 1 : 0);
     TBytes out(data.size() + 32, '\0');
