@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "PdfFixture.h"
+#include "text/Messages.h"
 
 namespace {
 
@@ -43,6 +44,10 @@ const char* const kMessages[] = {
     // The window's refusal lines.
     "※このファイルは破損しているか未対応の形式です。",
     "※このファイルは暗号化されているので対応できません。",
+    // Password-protected files.
+    msg::EncryptionDamaged.Japanese,
+    msg::PasswordNeeded.Japanese,
+    msg::DeleteNotPermitted.Japanese,
 };
 
 // Messages that carry a number or a name after a fixed beginning.
