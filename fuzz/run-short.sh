@@ -16,7 +16,7 @@ bash "$here/make-seeds.sh" "$work/seeds-pdf" >/dev/null
 regressions="$here/../tests/fuzz/regressions"
 
 status=0
-for target in load text write parse content decode; do
+for target in load text write parse content decode security; do
   binary="$build/fuzz/${target}_fuzzer"
   [ -x "$binary" ] || continue
   case "$target" in

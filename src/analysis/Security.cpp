@@ -451,8 +451,11 @@ std::string TSecurityHandler::Reencrypt(TCryptMethod method, std::string_view da
     const std::string oldKey = ObjectKey(method, from, fromGeneration);
     const std::string newKey = ObjectKey(method, to, toGeneration);
     if (method == TCryptMethod::RC4) return crypto::Rc4(newKey, crypto::Rc4(oldKey, data));
-    if (data.size() < 16 || data.size() % 16 != 0) return std::string(data);
+    // The whole blocks go over; a damaged tail that is no block stays as it is.
+    if (data.size() < 32) return std::string(data);
+    const std::size_t whole = (data.size() - 16) / 16 * 16;
     const std::string_view iv = data.substr(0, 16);
-    const std::string plain = crypto::AesCbcDecrypt(oldKey, iv, data.substr(16), false);
-    return std::string(iv) + crypto::AesCbcEncrypt(newKey, iv, plain, false);
+    const std::string plain = crypto::AesCbcDecrypt(oldKey, iv, data.substr(16, whole), false);
+    return std::string(iv) + crypto::AesCbcEncrypt(newKey, iv, plain, false) +
+           std::string(data.substr(16 + whole));
 }

@@ -92,8 +92,8 @@ class TSecurityHandler {
                         std::int32_t generation) const;
     // Data encrypted for object `from` made into the same data encrypted for
     // object `to`, with the same length: AES keeps its initialisation vector
-    // and its padding as they were, so damaged padding goes over unchanged.
-    // Data that is not whole AES blocks is returned as it was.
+    // and its padding as they were, so damaged padding goes over unchanged;
+    // of AES data that is not whole blocks, the blocks that are whole.
     std::string Reencrypt(TCryptMethod method, std::string_view data, std::int32_t from,
                           std::int32_t fromGeneration, std::int32_t to,
                           std::int32_t toGeneration) const;

@@ -228,6 +228,21 @@ TfrmMain::TUnlock TfrmMain::AskPassword(const QString& fileName) {
     return TUnlock::Opened;
 }
 
+// A file whose rights do not allow deleting pages: the owner password,
+// asked for with the reason, gives every right. False when the user gives up.
+bool TfrmMain::AskOwnerPassword() {
+    TPasswordDialog dialog(
+        this, QFileInfo(DocumentPath).fileName(), [this](const QString& password) {
+            try {
+                return Analyst->Unlock(password.toStdString()) && Analyst->MayDeletePages();
+            } catch (...) {
+                return false;
+            }
+        });
+    dialog.Message->setText(Text(msg::DeleteNotPermitted));
+    return dialog.exec() == QDialog::Accepted;
+}
+
 void TfrmMain::ShowStatus(const QString& text) {
     StatusLine->setToolTip(text);
     StatusLine->setText(
@@ -428,10 +443,7 @@ QString TfrmMain::SuggestedOutputName() const {
 
 void TfrmMain::SpeedButton3Click() {
     if (Busy || !Analyst || frmProg == nullptr) return;
-    if (!Analyst->MayDeletePages()) {
-        ErrorBox(this, Text(msg::DeleteNotPermitted));
-        return;
-    }
+    if (!Analyst->MayDeletePages() && !AskOwnerPassword()) return;
     bool changed = false;
     {
         Busy = true;

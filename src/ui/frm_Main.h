@@ -119,6 +119,7 @@ class TfrmMain : public QWidget {
     void RefuseEncrypted(const QString& text);
     // Asks for the password of the loaded file until one opens it.
     TUnlock AskPassword(const QString& fileName);
+    bool AskOwnerPassword();
     void ShowStatus(const QString& text);
     void ShowPath(const QString& path);
     void CloseDocument();

@@ -224,12 +224,15 @@ TEST(PasswordDialog, TheDeleteCommandKeepsToTheRightsTheFileGives) {
     const struct {
         const char* what;
         std::string file;
-        QStringList passwords;  // none: no question
+        QStringList passwords;  // when the file opens; none: no question
+        QStringList atDelete;   // when deleting is not allowed; none: the user gives up
         bool permitted;
     } cases[] = {
-        {"opened with the user password", userLocked, {"u"}, false},
-        {"opened with the owner password", userLocked, {"o"}, true},
-        {"opened without a password", ownerOnly, {}, false},
+        {"opened with the user password, given up", userLocked, {"u"}, {}, false},
+        {"opened with the user password, then the owner's", userLocked, {"u"}, {"u", "o"}, true},
+        {"opened with the owner password", userLocked, {"o"}, {}, true},
+        {"opened without a password, given up", ownerOnly, {}, {}, false},
+        {"opened without a password, then the owner's", ownerOnly, {}, {"o"}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -239,9 +242,24 @@ TEST(PasswordDialog, TheDeleteCommandKeepsToTheRightsTheFileGives) {
         auto password = Answer(c.passwords, asked);
         w.OpenDocument(Q(c.file));
         EXPECT_EQ(password->Fired(), !c.passwords.isEmpty());
+        password.reset();  // the next question is the delete command's
         ASSERT_NE(w.Analyst, nullptr);
         EXPECT_TRUE(w.SpeedButton3->isEnabled());
 
+        // Asked for the owner password with the reason, when the rights the
+        // file opened with do not allow deleting.
+        const bool restricted = c.passwords != QStringList{"o"};
+        QString reason;
+        Asked owner;
+        auto ownerPassword = WhenModal::Of<TPasswordDialog>([&](TPasswordDialog& d) {
+            reason = d.Message->text();
+            for (const QString& typed : c.atDelete) {
+                if (!d.isVisible()) break;
+                d.Field->setText(typed);
+                QTest::mouseClick(d.OkButton, Qt::LeftButton);
+            }
+            if (d.isVisible()) d.reject();
+        });
         int rangeDialogs = 0;
         auto range = WhenModal::Of<TfrmPage>([&](TfrmPage& p) {
             ++rangeDialogs;
@@ -250,10 +268,15 @@ TEST(PasswordDialog, TheDeleteCommandKeepsToTheRightsTheFileGives) {
             p.Button1Click();
         });
         const std::string output = c.file + "-without-2-3.pdf";
+        std::filesystem::remove(output);
         t.NextSaveName = Q(output);
         QTest::mouseClick(w.SpeedButton3, Qt::LeftButton);
+        EXPECT_EQ(ownerPassword->Fired(), restricted);
+        if (restricted) {
+            EXPECT_EQ(reason, kNotPermitted);
+        }
         EXPECT_EQ(rangeDialogs, c.permitted ? 1 : 0);
-        EXPECT_EQ(t.Errors, c.permitted ? QStringList() : QStringList{kNotPermitted});
+        EXPECT_EQ(t.Errors, QStringList());
         if (c.permitted) {
             // Written, and readable by a tool nobody here wrote.
             std::string pages;
@@ -261,8 +284,10 @@ TEST(PasswordDialog, TheDeleteCommandKeepsToTheRightsTheFileGives) {
                       0)
                 << pages;
             EXPECT_EQ(pages, "3\n");
-            EXPECT_EQ(RunCommand("qpdf --requires-password '" + output + "'"), 0)
-                << "still protected";
+            if (c.file == userLocked) {
+                EXPECT_EQ(RunCommand("qpdf --requires-password '" + output + "'"), 0)
+                    << "still protected";
+            }
         } else {
             EXPECT_FALSE(std::filesystem::exists(output));
         }
