@@ -43,8 +43,11 @@ _pdf_excisor_cli() {
             fi
             ;;
         info)
-            if [[ $cur == -* ]]; then
-                COMPREPLY=($(compgen -W "$(_pdf_excisor_cli_unused '--json --help')" -- "$cur"))
+            if [[ $prev == --password-file ]]; then
+                _filedir
+            elif [[ $cur == -* ]]; then
+                COMPREPLY=($(compgen -W "$(_pdf_excisor_cli_unused '--json --password-file
+                    --help')" -- "$cur"))
             else
                 _filedir "$pdf"
             fi
@@ -52,14 +55,18 @@ _pdf_excisor_cli() {
         delete)
             if [[ $prev == -o ]]; then
                 _filedir "$pdf"
+            elif [[ $prev == --password-file ]]; then
+                # The password is the first line of any file.
+                _filedir
             elif [[ $cur == -* ]]; then
                 COMPREPLY=($(compgen -W "$(_pdf_excisor_cli_unused '-o --replace-input --force
-                    --page-bookmarks --pages-only --quiet --help')" -- "$cur"))
+                    --page-bookmarks --pages-only --password-file --decrypt --quiet
+                    --help')" -- "$cur"))
             else
                 # FILE first; the range that follows is typed, not completed.
                 local positional=0
                 for ((i = i + 1; i < cword; i++)); do
-                    if [[ ${words[i]} == -o ]]; then
+                    if [[ ${words[i]} == -o || ${words[i]} == --password-file ]]; then
                         ((i++))
                     elif [[ ${words[i]} != -?* ]]; then
                         ((positional++))

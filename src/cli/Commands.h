@@ -18,7 +18,13 @@ void Complain(const std::string& message);
 // Complain, then the refusal's exit code.
 int Refuse(const std::string& message);
 
-// pdf-excisor-cli info FILE [--json]; FILE "-" reads standard input.
-int RunInfo(const std::string& path, bool json);
+struct TInfoArguments {
+    std::string Path;  // "-": standard input
+    bool Json = false;
+    std::string PasswordFile;  // "-": standard input; empty: none given
+};
+
+// pdf-excisor-cli info FILE [--json] [--password-file PWFILE]
+int RunInfo(const TInfoArguments& arguments);
 
 }  // namespace cli

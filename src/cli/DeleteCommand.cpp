@@ -3,7 +3,9 @@
 // written by the same use case the window runs, Ctrl-C (and SIGTERM or
 // SIGHUP) stops like the stop button, and a progress bar goes to standard
 // error when it is a terminal. The output may be standard output, a
-// character device, or the source itself (--replace-input).
+// character device, or the source itself (--replace-input). A protected
+// source is opened with its password (Password.h) and keeps its protection
+// unless --decrypt, which needs the owner's.
 
 #include "DeleteCommand.h"
 
@@ -15,6 +17,7 @@
 
 #include "Commands.h"
 #include "PageList.h"
+#include "Password.h"
 #include "analysis/PDFAnalyst.h"
 #include "platform/Console.h"
 #include "platform/Errors.h"
@@ -128,6 +131,10 @@ int RunDelete(const TDeleteArguments& arguments) {
     try {
         if (arguments.Source == "-") standardInput.emplace();
         analyst.LoadFromFile(standardInput ? standardInput->Path() : arguments.Source);
+        if (!analyst.EncryptionRefusal().empty()) return Refuse(analyst.EncryptionRefusal());
+        if (const std::optional<int> refused =
+                OpenWithPassword(analyst, arguments.PasswordFile, &stopRequests))
+            return *refused;
     } catch (const EReadFailure& error) {
         return Refuse(error.what());  // no damage: the system could not read the file
     } catch (const EFCreateError& error) {
@@ -135,7 +142,12 @@ int RunDelete(const TDeleteArguments& arguments) {
     } catch (const std::exception& error) {
         return Refuse(Say(msg::Damaged) + "\n" + error.what());
     }
-    if (analyst.Encrypted()) return Refuse(Say(msg::Encrypted));
+    if (!analyst.MayDeletePages()) return Refuse(Say(msg::DeleteNotPermitted));
+    // An unprotected source has nothing to remove.
+    const bool decrypt = arguments.Decrypt && analyst.Encrypted();
+    const TSecurityHandler* const security = analyst.Security();
+    if (decrypt && (security == nullptr || !security->OwnerAccess()))
+        return Refuse(Say(msg::DecryptNeedsOwner));
 
     const TPageSelection pages = SelectPages(arguments.Range, analyst.PageCount());
     if (!pages.Accepted()) {
@@ -159,6 +171,7 @@ int RunDelete(const TDeleteArguments& arguments) {
     TDeletionOptions options;
     options.PageBookmarks = arguments.PageBookmarks;
     options.PagesOnly = arguments.PagesOnly;
+    options.Decrypt = decrypt;
     if (shown) options.Beep = [] { std::cerr << '\a' << std::flush; };
     const TPDFProgressProc progress = [&](std::int32_t min, std::int32_t max, std::int32_t position,
                                           bool finished) {

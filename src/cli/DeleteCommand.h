@@ -1,6 +1,6 @@
 #pragma once
 // pdf-excisor-cli delete FILE PAGES (-o OUT | --replace-input) [--force] [--page-bookmarks]
-//                        [--pages-only] [--quiet]
+//                        [--pages-only] [--password-file PWFILE] [--decrypt] [--quiet]
 
 #include <string>
 
@@ -14,6 +14,9 @@ struct TDeleteArguments {
     bool Force = false;
     bool PageBookmarks = false;
     bool PagesOnly = false;
+    std::string PasswordFile;  // "-": standard input; empty: none given
+    // An encrypted source is written without its protection.
+    bool Decrypt = false;
     bool Quiet = false;
 };
 

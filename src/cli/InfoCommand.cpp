@@ -1,6 +1,7 @@
 // pdf-excisor-cli info FILE [--json]: what the window learns when it opens
 // FILE, as key: value lines or as one JSON object. Its output is its whole
-// result, so a failed write to standard output fails the run.
+// result, so a failed write to standard output fails the run. A protected
+// file is opened with its password first (Password.h), as delete opens it.
 
 #include <cstdio>
 #include <iostream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "Password.h"
 #include "analysis/PDFAnalyst.h"
 #include "analysis/PDFModel.h"
 #include "platform/CodePage.h"
@@ -128,6 +130,10 @@ void PrintLines(const std::string& file, const TPDFAnalyst& analyst, const TPDFD
     line("version", analyst.Version());
     line("pages", std::to_string(analyst.PageCount()));
     line("encrypted", analyst.Encrypted() ? "yes" : "no");
+    if (const TSecurityHandler* security = analyst.Security()) {
+        line("encryption", security->MethodName());
+        line("permissions", PermissionWords(security->Permissions()));
+    }
     line("objects", std::to_string(analyst.ObjectCount()));
     if (analyst.Repaired()) line("repaired", "yes");
     for (const TField& field : DocInfoFields(info)) line(field.Key, field.Value);
@@ -139,8 +145,12 @@ void PrintJson(const std::string& file, const TPDFAnalyst& analyst, const TPDFDo
     std::cout << "{\n  \"file\": " << JsonString(ValidUtf8(file))
               << ",\n  \"version\": " << JsonString(analyst.Version())
               << ",\n  \"pages\": " << analyst.PageCount()
-              << ",\n  \"encrypted\": " << (analyst.Encrypted() ? "true" : "false")
-              << ",\n  \"objects\": " << analyst.ObjectCount()
+              << ",\n  \"encrypted\": " << (analyst.Encrypted() ? "true" : "false");
+    if (const TSecurityHandler* security = analyst.Security())
+        std::cout << ",\n  \"encryption\": " << JsonString(security->MethodName())
+                  << ",\n  \"permissions\": "
+                  << JsonString(PermissionWords(security->Permissions()));
+    std::cout << ",\n  \"objects\": " << analyst.ObjectCount()
               << ",\n  \"repaired\": " << (analyst.Repaired() ? "true" : "false");
     std::cout << ",\n  \"info\": {";
     const char* separator = "\n";
@@ -155,7 +165,8 @@ void PrintJson(const std::string& file, const TPDFAnalyst& analyst, const TPDFDo
 
 }  // namespace
 
-int RunInfo(const std::string& path, bool json) {
+int RunInfo(const TInfoArguments& arguments) {
+    const std::string& path = arguments.Path;
     std::optional<TStandardInputFile> standardInput;
     TPDFAnalyst analyst;
     // Read in full before anything is printed: a file the system fails to
@@ -164,7 +175,13 @@ int RunInfo(const std::string& path, bool json) {
     try {
         if (path == "-") standardInput.emplace();
         analyst.LoadFromFile(standardInput ? standardInput->Path() : path);
-        info.LoadFromAnalyst(&analyst, true);
+        // A file no password opens still shows what its unencrypted parts tell.
+        if (analyst.EncryptionRefusal().empty()) {
+            if (const std::optional<int> refused =
+                    OpenWithPassword(analyst, arguments.PasswordFile, nullptr))
+                return *refused;
+            info.LoadFromAnalyst(&analyst, true);
+        }
     } catch (const EReadFailure& error) {
         return Refuse(error.what());
     } catch (const EFCreateError& error) {
@@ -172,13 +189,13 @@ int RunInfo(const std::string& path, bool json) {
     } catch (const std::exception& error) {
         return Refuse(Say(msg::Damaged) + "\n" + error.what());
     }
-    if (json)
+    if (arguments.Json)
         PrintJson(path, analyst, info);
     else
         PrintLines(path, analyst, info);
     std::cout.flush();
     if (!std::cout) return Refuse(Say(kWriteFailed));
-    if (analyst.Encrypted()) return Refuse(Say(msg::Encrypted));
+    if (!analyst.EncryptionRefusal().empty()) return Refuse(analyst.EncryptionRefusal());
     return kExitOk;
 }
 

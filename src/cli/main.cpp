@@ -13,26 +13,26 @@
 namespace {
 
 constexpr const char* kProgram = "pdf-excisor-cli";
-constexpr const char* kInfoUsage = "usage: pdf-excisor-cli info FILE [--json]\n";
+constexpr const char* kInfoUsage =
+    "usage: pdf-excisor-cli info FILE [--json] [--password-file PWFILE]\n";
 constexpr const char* kDeleteUsage =
     "usage: pdf-excisor-cli delete FILE RANGE (-o OUT | --replace-input) [--force] "
-    "[--page-bookmarks] [--pages-only] [--quiet]\n";
+    "[--page-bookmarks] [--pages-only] [--password-file PWFILE] [--decrypt] [--quiet]\n";
 constexpr const char* kProgramUsage =
-    "usage: pdf-excisor-cli info FILE [--json]\n"
+    "usage: pdf-excisor-cli info FILE [--json] [--password-file PWFILE]\n"
     "       pdf-excisor-cli delete FILE RANGE (-o OUT | --replace-input) [--force] "
-    "[--page-bookmarks] [--pages-only] [--quiet]\n"
+    "[--page-bookmarks] [--pages-only] [--password-file PWFILE] [--decrypt] [--quiet]\n"
     "       pdf-excisor-cli --help | --version\n";
 
 constexpr const char* kExitCodes =
     "Exit codes: 0 done, 1 refused or failed (the reason on standard error),\n"
     "2 wrong usage, 130 stopped (Ctrl-C, SIGTERM or SIGHUP).";
 
-struct TInfoArguments {
-    std::string Path;
-    bool Json = false;
-};
+constexpr const char* kPasswordFileHelp =
+    "Read the password of a protected FILE from the first line of PWFILE; - reads standard "
+    "input. Without it, the password is asked for at the terminal.";
 
-CLI::App* AddInfoCommand(CLI::App& program, TInfoArguments& arguments) {
+CLI::App* AddInfoCommand(CLI::App& program, cli::TInfoArguments& arguments) {
     CLI::App* info = program.add_subcommand("info", "Print what FILE holds as key: value lines.");
     info->group("Commands");
     info->add_option("FILE", arguments.Path, "The PDF file to read; - reads standard input.")
@@ -41,6 +41,8 @@ CLI::App* AddInfoCommand(CLI::App& program, TInfoArguments& arguments) {
     info->add_flag("--json", arguments.Json,
                    "Print the same facts as one JSON object, with every key of the document "
                    "information.");
+    info->add_option("--password-file", arguments.PasswordFile, kPasswordFileHelp)
+        ->type_name("PWFILE");
     return info;
 }
 
@@ -77,6 +79,11 @@ CLI::App* AddDeleteCommand(CLI::App& program, cli::TDeleteArguments& arguments) 
                       "Add a bookmark for each kept page.");
     command->add_flag("--pages-only", arguments.PagesOnly,
                       "Bare pages: no annotations, forms, outline or labels.");
+    command->add_option("--password-file", arguments.PasswordFile, kPasswordFileHelp)
+        ->type_name("PWFILE");
+    command->add_flag("--decrypt", arguments.Decrypt,
+                      "Write OUT without the password protection of FILE; needs FILE's owner "
+                      "password.");
     command->add_flag("--quiet", arguments.Quiet, "No progress bar and no bell.");
     return command;
 }
@@ -104,11 +111,20 @@ int WrongUsage(const CLI::App* command, const std::string& reason) {
     return cli::kExitUsage;
 }
 
+// Standard input holds one of them at most.
+const char* PasswordUsageError(const std::string& source, const std::string& passwordFile) {
+    if (source == "-" && passwordFile == "-")
+        return "--password-file - and FILE - cannot both read standard input";
+    return nullptr;
+}
+
 // What the parser cannot tell of delete's arguments.
 const char* DeleteUsageError(const cli::TDeleteArguments& arguments) {
     if (!arguments.ReplaceInput && arguments.Output.empty()) return "-o is required";
     if (arguments.ReplaceInput && arguments.Source == "-")
         return "--replace-input needs a FILE, not standard input";
+    if (const char* reason = PasswordUsageError(arguments.Source, arguments.PasswordFile))
+        return reason;
     // A PDF file is no text for a terminal.
     if (arguments.Output == "-" && StandardOutputIsTerminal())
         return "-o -: standard output is a terminal; redirect it or give a file";
@@ -130,7 +146,7 @@ int main(int argc, char** argv) {
     program.get_formatter()->label("SUBCOMMAND", "COMMAND");
     program.get_formatter()->label("Positionals", "Arguments");
 
-    TInfoArguments infoArguments;
+    cli::TInfoArguments infoArguments;
     cli::TDeleteArguments deleteArguments;
     const CLI::App* const info = AddInfoCommand(program, infoArguments);
     const CLI::App* const deletion = AddDeleteCommand(program, deleteArguments);
@@ -147,7 +163,11 @@ int main(int argc, char** argv) {
                                        : std::string(error.what());
         return WrongUsage(command, reason);
     }
-    if (info->parsed()) return cli::RunInfo(infoArguments.Path, infoArguments.Json);
+    if (info->parsed()) {
+        if (const char* reason = PasswordUsageError(infoArguments.Path, infoArguments.PasswordFile))
+            return WrongUsage(info, reason);
+        return cli::RunInfo(infoArguments);
+    }
     if (deletion->parsed()) {
         if (const char* reason = DeleteUsageError(deleteArguments))
             return WrongUsage(deletion, reason);

@@ -1,10 +1,11 @@
 #pragma once
 // What a command-line front end needs from the terminal and the process:
-// its arguments, its text output, whether standard error is a terminal, and
-// the requests to stop a run.
+// its arguments, its text output, whether its streams are terminals, a
+// password asked for or read from a file, and the requests to stop a run.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,28 @@ class TConsoleOutput {
 bool StandardErrorIsTerminal();
 // True when standard output is a terminal (no place for a PDF file).
 bool StandardOutputIsTerminal();
+// True when standard input is a terminal, where someone can be asked for a
+// password.
+bool StandardInputIsTerminal();
+
+// Asks for a password at the terminal: `prompt` on standard error, then one
+// line of standard input read without echo (a Windows console gives it as
+// UTF-16, returned as UTF-8). The line end is not kept; a new line follows
+// the prompt once Enter is pressed. Nothing when standard input is no
+// terminal, when it ends before a line does (Ctrl-D, Ctrl-Z) or when a
+// signal cuts the read short: hold a TStopRequests meanwhile, so that
+// Ctrl-C ends the question with the echo back on instead of ending the
+// process with it off.
+std::optional<std::string> ReadPasswordFromTerminal(const std::string& prompt);
+
+// The first line of the file at `path`, or of standard input when `path`
+// is empty, without its line end (LF or CR LF): a password handed over by
+// a file or a pipe rather than on the command line, where others could
+// see it. Any file read in order will do (a FIFO, a shell's <(...)); no
+// more than the first line is asked of it, and at most 64 KiB of that
+// line are kept. Raises EFOpenError when the file cannot be opened and
+// EReadFailure when it cannot be read.
+std::string ReadFirstLine(const std::string& path);
 
 // Standard input copied into a temporary file that has no name in any
 // folder, so that it can be read like any file and vanishes with the

@@ -15,7 +15,9 @@ struct TCliRun {
 inline TCliRun RunCli(const std::string& args) {
     const std::string errPath = TempPath("stderr.txt");
     TCliRun result;
-    result.code = RunCommand(CliPath() + " " + args + " 2>" + errPath, &result.out);
+    // Never the terminal of whoever runs the tests: a protected file would
+    // ask it for a password.
+    result.code = RunCommand(CliPath() + " " + args + " </dev/null 2>" + errPath, &result.out);
     result.err = ReadFileBytes(errPath);
     return result;
 }

@@ -17,10 +17,10 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-const std::string kInfoUsage = "usage: pdf-excisor-cli info FILE [--json]";
+const std::string kInfoUsage = "usage: pdf-excisor-cli info FILE [--json] [--password-file PWFILE]";
 const std::string kDeleteUsage =
     "usage: pdf-excisor-cli delete FILE RANGE (-o OUT | --replace-input) [--force] "
-    "[--page-bookmarks] [--pages-only] [--quiet]";
+    "[--page-bookmarks] [--pages-only] [--password-file PWFILE] [--decrypt] [--quiet]";
 
 TEST(CommandLine, HelpAnswersOnStandardOutput) {
     struct Case {
@@ -31,10 +31,13 @@ TEST(CommandLine, HelpAnswersOnStandardOutput) {
     const Case cases[] = {
         {"--help", "Usage: pdf-excisor-cli [OPTIONS] [COMMAND]", {"info", "delete", "--version"}},
         {"-h", "Usage: pdf-excisor-cli [OPTIONS] [COMMAND]", {"info", "delete"}},
-        {"info --help", "Usage: pdf-excisor-cli info [OPTIONS] FILE", {"FILE"}},
+        {"info --help",
+         "Usage: pdf-excisor-cli info [OPTIONS] FILE",
+         {"FILE", "--password-file PWFILE"}},
         {"delete --help",
          "Usage: pdf-excisor-cli delete [OPTIONS] FILE RANGE",
-         {"-o OUT", "--force", "--page-bookmarks", "--pages-only", "--quiet"}},
+         {"-o OUT", "--force", "--page-bookmarks", "--pages-only", "--password-file PWFILE",
+          "--decrypt", "--quiet"}},
         // Help wins over whatever else is wrong on the line.
         {"delete x.pdf --help --fast", "Usage: pdf-excisor-cli delete [OPTIONS] FILE RANGE", {}},
     };
@@ -87,6 +90,15 @@ TEST(CommandLine, WrongUsageGivesTheUsageTheReasonAndAHint) {
          del + "-o excludes --replace-input"},
         {"delete - 2 --replace-input", kDeleteUsage,
          del + "--replace-input needs a FILE, not standard input"},
+        // A password is never an argument, and standard input holds one thing.
+        {"info x.pdf --password secret", kInfoUsage,
+         info + "The following arguments were not expected: --password secret"},
+        {"info - --password-file -", kInfoUsage,
+         info + "--password-file - and FILE - cannot both read standard input"},
+        {"delete - 2 -o x.pdf --password-file -", kDeleteUsage,
+         del + "--password-file - and FILE - cannot both read standard input"},
+        {"info x.pdf --password-file", kInfoUsage,
+         info + "--password-file: 1 required PWFILE missing"},
     };
     for (const Case& c : cases) {
         const TCliRun result = RunCli(c.args);

@@ -41,13 +41,27 @@ TEST(InfoCommand, RefusesWithTheWindowsLines) {
     EXPECT_EQ(result.err, CliSaid("※このファイルは破損しているか未対応の形式です。\n"
                                   "このファイルは未対応の形式です。\n"));
 
-    const std::string encrypted =
-        OnePage().Trailer("/Root 1 0 R /Encrypt 9 0 R").WriteTo(TempPath("encrypted.pdf"));
-    result = RunCli("info " + encrypted);
-    EXPECT_EQ(result.code, 1);
-    EXPECT_NE(result.out.find("encrypted: yes\n"), std::string::npos);
-    EXPECT_NE(result.out.find("pages: 1\n"), std::string::npos);
-    EXPECT_EQ(result.err, CliSaid("※このファイルは暗号化されているので対応できません。\n"));
+    // Encryption that no password opens: the keys first, then the reason.
+    struct Encryption {
+        std::string dictionary;  // object 9, the trailer's /Encrypt
+        std::string reason;
+    };
+    const Encryption refused[] = {
+        {"", "※このファイルの暗号化の情報が壊れているので開けません。\n"},
+        {"<</Filter/OtherSecurity/V 1/R 2>>",
+         "※このファイルは暗号化されているので対応できません。\n"},
+    };
+    for (const Encryption& c : refused) {
+        PdfFixture pdf = OnePage();
+        if (!c.dictionary.empty()) pdf.Object(9, c.dictionary);
+        const std::string encrypted =
+            pdf.Trailer("/Root 1 0 R /Encrypt 9 0 R").WriteTo(TempPath("encrypted.pdf"));
+        result = RunCli("info " + encrypted);
+        EXPECT_EQ(result.code, 1) << c.dictionary;
+        EXPECT_NE(result.out.find("encrypted: yes\n"), std::string::npos) << c.dictionary;
+        EXPECT_NE(result.out.find("pages: 1\n"), std::string::npos) << c.dictionary;
+        EXPECT_EQ(result.err, CliSaid(c.reason)) << c.dictionary;
+    }
 
     result = RunCli("info " + TempPath("missing.pdf"));
     EXPECT_EQ(result.code, 1);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "PdfFixture.h"
+#include "text/Messages.h"
 
 namespace {
 
@@ -43,6 +44,10 @@ const char* const kMessages[] = {
     // The window's refusal lines.
     "※このファイルは破損しているか未対応の形式です。",
     "※このファイルは暗号化されているので対応できません。",
+    // Password-protected files.
+    msg::EncryptionDamaged.Japanese,
+    msg::PasswordNeeded.Japanese,
+    msg::DeleteNotPermitted.Japanese,
 };
 
 // Messages that carry a number or a name after a fixed beginning.
@@ -97,9 +102,11 @@ std::string Quote(const std::string& text) {
 TCliResult RunCli(const std::string& arguments, int guardSeconds) {
     const std::string errPath = TempPath("cli-stderr.txt");
     TCliResult result;
+    // Standard input is never a terminal: a protected file would ask it for
+    // a password.
     result.Status =
         RunCommand(kMemoryLimit + std::string("timeout -k 5 ") + std::to_string(guardSeconds) +
-                       " " + Quote(CliPath()) + " " + arguments + " 2>" + Quote(errPath),
+                       " " + Quote(CliPath()) + " " + arguments + " </dev/null 2>" + Quote(errPath),
                    &result.Out);
     result.Err = ReadFileBytes(errPath);
     return result;

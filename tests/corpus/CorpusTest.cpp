@@ -14,6 +14,7 @@
 
 #include "CorpusSupport.h"
 #include "PdfFixture.h"
+#include "text/Messages.h"
 
 namespace {
 
@@ -66,7 +67,8 @@ TEST_P(CorpusFile, IsAcceptedWithQpdfsPageCountOrRefused) {
         EXPECT_TRUE(IsSystemRefusal(info.Err));
         // Only what no reader opens, or what is encrypted, is refused.
         // A file without the "%PDF-" header is refused whatever else it holds.
-        const bool encrypted = info.Out.find("encrypted: yes") != std::string::npos;
+        const bool encrypted = info.Out.find("encrypted: yes") != std::string::npos ||
+                               info.Err.find(msg::PasswordNeeded.Japanese) != std::string::npos;
         const bool noHeader = info.Err.find("PDFファイルではありません") != std::string::npos;
         EXPECT_TRUE(encrypted || noHeader || QpdfPageCount(Source) < 0) << info.Err;
     }

@@ -130,7 +130,7 @@ offered() {
 [ "$(offered "pdf-excisor-cli info ")" = "B.PDF a.pdf c.Pdf" ] ||
   fail "completion does not offer PDF files in every case: $(offered "pdf-excisor-cli info ")"
 [ "$(offered "pdf-excisor-cli delete a.pdf 2 --force -o x.pdf --")" = \
-  "--help --page-bookmarks --pages-only --quiet" ] ||
+  "--decrypt --help --page-bookmarks --pages-only --password-file --quiet" ] ||
   fail "completion offers options already given: $(offered "pdf-excisor-cli delete a.pdf 2 --force -o x.pdf --")"
 file -b "$root/usr/share/icons/hicolor/256x256/apps/pdf-excisor.png" |
   grep -q '^PNG image data, 256 x 256' || fail "the PNG icon is not 256 pixels"

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fstream>
 
+#include "PdfFixture.h"
 #include "platform/CodePage.h"
+#include "platform/Console.h"
 #include "platform/Errors.h"
 #include "platform/Lists.h"
 #include "platform/MulDiv.h"
@@ -110,6 +113,30 @@ TEST(Errors, SystemCausesAreJapaneseAndFollowTheStep) {
               "ストリーム書き込みエラー。読み取り専用のファイル システムには書き込めません。");
 }
 #endif
+
+TEST(Console, ReadFirstLineKeepsTheLineWithoutItsEnd) {
+    struct Case {
+        std::string text;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"pass word\nnext\n", "pass word"},
+        {"pass\r\nnext", "pass"},
+        {"pass", "pass"},
+        {"", ""},
+        {"\n", ""},
+        // Only a CR right before the LF is its end.
+        {"a\rb\r\r\n", "a\rb\r"},
+        {"\xE3\x83\x91\xE3\x82\xB9\n", "\xE3\x83\x91\xE3\x82\xB9"},
+        {std::string(70000, 'x') + "\n", std::string(64 * 1024, 'x')},
+    };
+    const std::string path = TempPath("first-line.txt");
+    for (const Case& c : cases) {
+        std::ofstream(path, std::ios::binary) << c.text;
+        EXPECT_EQ(ReadFirstLine(path), c.line) << c.text.substr(0, 20);
+    }
+    EXPECT_THROW(ReadFirstLine(TempPath("no-such-file.txt")), EFOpenError);
+}
 
 TEST(Lists, RaiseTheListIndexErrorOutsideTheList) {
     const std::vector<int> list{1, 2};

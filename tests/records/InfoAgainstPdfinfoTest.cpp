@@ -53,7 +53,8 @@ bool HavePdfinfo() {
 // Checks one file; returns false when the CLI refuses it.
 bool CompareWithPdfinfo(const std::string& path) {
     std::string ours;
-    if (RunCommand(Quoted(CliPath()) + " info " + Quoted(path) + " 2>/dev/null", &ours) != 0)
+    if (RunCommand(Quoted(CliPath()) + " info " + Quoted(path) + " </dev/null 2>/dev/null",
+                   &ours) != 0)
         return false;
     std::string theirs;
     RunCommand("pdfinfo -enc UTF-8 " + Quoted(path) + " 2>/dev/null", &theirs);

@@ -87,7 +87,9 @@ std::string PageText(const std::string& path, int page) {
 
 int RunCli(const std::string& args, std::string* err) {
     const std::string errPath = TempPath("cli-stderr.txt");
-    const int code = RunCommand(CliPath() + " " + args + " 2>" + errPath);
+    // Never the terminal of whoever runs the tests: a protected file would
+    // ask it for a password.
+    const int code = RunCommand(CliPath() + " " + args + " </dev/null 2>" + errPath);
     if (err != nullptr) *err = ReadFileBytes(errPath);
     return code;
 }

@@ -1,15 +1,20 @@
 #include "platform/Console.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <sys/prctl.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <iostream>
+#include <string_view>
 
 #include "platform/Errors.h"
 
@@ -39,6 +44,99 @@ bool StandardErrorIsTerminal() {
 
 bool StandardOutputIsTerminal() {
     return ::isatty(STDOUT_FILENO) == 1;
+}
+
+bool StandardInputIsTerminal() {
+    return ::isatty(STDIN_FILENO) == 1;
+}
+
+namespace {
+
+constexpr std::size_t kLineLimit = 64 * 1024;
+
+// Reads from `fd` up to the first line feed, or to the end; false when a
+// read fails (errno tells why), and when a signal cuts it short unless
+// `resume`. With a `wake` descriptor (a TStopRequests' pipe), a signal that
+// came before the read began ends it too, instead of leaving it waiting
+// for a line. Bytes past the line's end may be read (and are dropped) only
+// where the descriptor gives more than a line at once.
+bool ReadLine(int fd, int wake, bool resume, std::string& line, bool& ended) {
+    line.clear();
+    ended = false;
+    char buffer[4096];
+    for (;;) {
+        if (wake >= 0) {
+            pollfd waits[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+            if (::poll(waits, 2, -1) < 0) {
+                if (errno == EINTR && resume) continue;
+                return false;
+            }
+            if (waits[1].revents != 0) {
+                errno = EINTR;
+                return false;
+            }
+        }
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR && resume) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        const std::string_view got(buffer, static_cast<std::size_t>(n));
+        const std::size_t end = got.find('\n');
+        if (line.size() < kLineLimit)
+            line.append(got.substr(0, std::min(end, kLineLimit - line.size())));
+        if (end != std::string_view::npos) {
+            ended = true;
+            return true;
+        }
+    }
+}
+
+void DropCarriageReturn(std::string& line) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+}
+
+}  // namespace
+
+std::optional<std::string> ReadPasswordFromTerminal(const std::string& prompt) {
+    termios saved{};
+    if (!StandardInputIsTerminal() || ::tcgetattr(STDIN_FILENO, &saved) != 0) return std::nullopt;
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+    quiet.c_lflag |= ICANON;
+    // Whatever was typed before the question (and echoed) is not the answer.
+    if (::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) != 0) return std::nullopt;
+    std::cerr << prompt << std::flush;
+    std::string line;
+    bool ended = false;
+    // A stop signal cuts the read short (EINTR): the question ends unanswered.
+    const bool read = ReadLine(STDIN_FILENO, WakePipe[0], false, line, ended);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    std::cerr << '\n' << std::flush;
+    if (!read || (!ended && line.empty())) return std::nullopt;
+    DropCarriageReturn(line);
+    return line;
+}
+
+std::string ReadFirstLine(const std::string& path) {
+    int fd = STDIN_FILENO;
+    if (!path.empty()) {
+        do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0)
+            throw EFOpenError(
+                WithSystemCause("ファイル " + path + " を開けません。", errno, TFileStep::Read));
+    }
+    std::string line;
+    bool ended = false;
+    const bool read = ReadLine(fd, -1, true, line, ended);
+    const int error = errno;
+    if (fd != STDIN_FILENO) ::close(fd);
+    if (!read)
+        throw EReadFailure(WithSystemCause(path.empty() ? std::string("標準入力を読み込めません。")
+                                                        : "ファイル " + path + " を開けません。",
+                                           error, TFileStep::Read));
+    DropCarriageReturn(line);
+    return line;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 // After <windows.h>, which it needs.
 #include <shellapi.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <iostream>
 #include <random>
 #include <streambuf>
+#include <string_view>
 #include <vector>
 
 #include "platform/Errors.h"
@@ -159,6 +161,109 @@ bool StandardErrorIsTerminal() {
 bool StandardOutputIsTerminal() {
     // A console, not merely a character device: NUL takes a PDF file well.
     return IsConsole(::GetStdHandle(STD_OUTPUT_HANDLE));
+}
+
+bool StandardInputIsTerminal() {
+    return IsConsole(::GetStdHandle(STD_INPUT_HANDLE));
+}
+
+namespace {
+
+constexpr std::size_t kLineLimit = 64 * 1024;
+
+void DropLineEnd(std::string& line) {
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+}
+
+// One line typed at the console, as UTF-8 with its line end; false when
+// the read fails or is cut short by Ctrl+C. The console gives UTF-16
+// whatever its code page.
+bool ReadConsoleLine(HANDLE input, std::string& line) {
+    std::wstring wide;
+    wchar_t buffer[256];
+    for (;;) {
+        // A Ctrl+C that came before the read is no key it would see.
+        if (StopRequested) return false;
+        DWORD got = 0;
+        if (!::ReadConsoleW(input, buffer, static_cast<DWORD>(std::size(buffer)), &got, nullptr))
+            return false;
+        // Ctrl+C with processed input ends the read with nothing.
+        if (got == 0) return false;
+        if (wide.size() < kLineLimit) wide.append(buffer, got);
+        if (buffer[got - 1] == L'\n') break;
+    }
+    line = windows::WideToUtf8(wide);
+    return true;
+}
+
+// The first line of a file or a pipe, reading no further than its end.
+bool ReadHandleLine(HANDLE handle, std::string& line, DWORD& error) {
+    char buffer[4096];
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(handle, buffer, sizeof buffer, &got, nullptr)) {
+            error = ::GetLastError();
+            // The writing end of a pipe closed: the end of the input.
+            return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF;
+        }
+        if (got == 0) return true;
+        const std::string_view bytes(buffer, got);
+        const std::size_t end = bytes.find('\n');
+        if (line.size() < kLineLimit)
+            line.append(bytes.substr(0, std::min(end, kLineLimit - line.size())));
+        if (end != std::string_view::npos) return true;
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> ReadPasswordFromTerminal(const std::string& prompt) {
+    const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    DWORD saved = 0;
+    if (!IsConsole(input) || !::GetConsoleMode(input, &saved)) return std::nullopt;
+    const DWORD quiet = (saved & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT |
+                        ENABLE_PROCESSED_INPUT;
+    if (!::SetConsoleMode(input, quiet)) return std::nullopt;
+    std::cerr << prompt << std::flush;
+    std::string line;
+    const bool read = ReadConsoleLine(input, line);
+    ::SetConsoleMode(input, saved);
+    std::cerr << '\n' << std::flush;
+    if (!read || line.empty()) return std::nullopt;
+    DropLineEnd(line);
+    return line;
+}
+
+std::string ReadFirstLine(const std::string& path) {
+    std::string line;
+    if (path.empty()) {
+        const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+        if (IsConsole(input)) {
+            if (!ReadConsoleLine(input, line)) line.clear();
+        } else {
+            DWORD error = 0;
+            if (!ReadHandleLine(input, line, error))
+                throw EReadFailure(WithSystemCause("標準入力を読み込めません。",
+                                                   static_cast<int>(error), TFileStep::Read));
+        }
+        DropLineEnd(line);
+        return line;
+    }
+    const HANDLE file =
+        ::CreateFileW(windows::SystemPath(path).c_str(), GENERIC_READ,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw EFOpenError(WithSystemCause("ファイル " + path + " を開けません。",
+                                          static_cast<int>(::GetLastError()), TFileStep::Read));
+    DWORD error = 0;
+    const bool read = ReadHandleLine(file, line, error);
+    ::CloseHandle(file);
+    if (!read)
+        throw EReadFailure(WithSystemCause("ファイル " + path + " を開けません。",
+                                           static_cast<int>(error), TFileStep::Read));
+    DropLineEnd(line);
+    return line;
 }
 
 namespace {
