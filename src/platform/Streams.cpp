@@ -326,10 +326,14 @@ void TFileStream::StartWriteback() {
 
 void TFileStream::Flush() {
     if (mode_ != Mode::Create || buffer_.empty() || handle_ == systemfile::kNoHandle) return;
-    std::vector<std::uint8_t> pending;
-    pending.swap(buffer_);
-    buffer_.reserve(kWriteBufferSize);
-    WriteAll(pending.data(), pending.size());
+    // Emptied whether the write succeeds or not (nothing is written twice),
+    // and kept: a second buffer beside the one being written would double
+    // what the output costs in memory.
+    struct TEmptied {
+        std::vector<std::uint8_t>& Buffer;
+        ~TEmptied() { Buffer.clear(); }
+    } emptied{buffer_};
+    WriteAll(buffer_.data(), buffer_.size());
 }
 
 void TFileStream::Write(const void* buffer, std::size_t count) {

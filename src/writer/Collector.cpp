@@ -94,6 +94,12 @@ void TCollector::Collect(const std::vector<std::int32_t>& candidates) {
 void TCollector::CollectObject(std::int32_t n, std::vector<std::int32_t>& found) {
     if (const auto edited = Edited_.find(n); edited != Edited_.end())
         return AppendReferences(edited->second.Value, found);
+    if (const std::int32_t index = PlanIndex_.Get(n); index >= 0) {
+        const TStoredPlan& plan = Plans_[static_cast<std::size_t>(index)];
+        const auto first = References_.begin() + plan.FirstReference;
+        found.insert(found.end(), first, first + plan.ReferenceCount);
+        return;
+    }
     const TObjectBytes at = Analyst_.LocateObject(n);
     if (!at) return;
     // An object read already is not read again.
@@ -109,14 +115,21 @@ void TCollector::CollectObject(std::int32_t n, std::vector<std::int32_t>& found)
         }
     }
     const TParsedObject& object = cached ? *cached : *parsed;
-    if (!object.Found) return;
-    if (PlanCopy(n, object, at)) AppendReferences(object.Value, found);
+    if (object.Found && PlanCopy(n, object, at, false)) AppendReferences(object.Value, found);
+}
+
+void TCollector::Learn(std::int32_t n, const TParsedObject& object) {
+    if (!object.Found || !Analyst_.IsValidNumber(n) || PlanIndex_.Get(n) >= 0 ||
+        Edited_.count(n) != 0)
+        return;
+    if (const TObjectBytes at = Analyst_.LocateObject(n)) PlanCopy(n, object, at, true);
 }
 
 // What the copy of an unchanged object changes in its text: its references,
 // its comments, and a stream's /Length where it does not say where the data
 // ends (a damaged file) or is missing.
-bool TCollector::PlanCopy(std::int32_t n, const TParsedObject& object, const TObjectBytes& at) {
+bool TCollector::PlanCopy(std::int32_t n, const TParsedObject& object, const TObjectBytes& at,
+                          bool keepReferences) {
     TCopyPlan plan;
     plan.From = object.Value.Start;
     plan.To = static_cast<std::uint32_t>(object.Text.size());
@@ -151,12 +164,18 @@ bool TCollector::PlanCopy(std::int32_t n, const TParsedObject& object, const TOb
             AddSplice(splices, TSplice{close, close, TSplice::TKind::LengthEntry, written});
         }
     }
+    // Only an object planned before it is collected needs its references kept.
+    std::vector<std::int32_t> references;
+    if (keepReferences) AppendReferences(object.Value, references);
     PlanIndex_[n] = static_cast<std::int32_t>(Plans_.size());
     Plans_.push_back(TStoredPlan{plan.From, plan.To, static_cast<std::uint32_t>(Splices_.size()),
                                  static_cast<std::uint32_t>(splices.size()), plan.DataStart,
                                  plan.DataLength, plan.Closed, plan.HasStream, plan.Origin.Method,
-                                 plan.Origin.Generation});
+                                 plan.Origin.Generation,
+                                 static_cast<std::uint32_t>(References_.size()),
+                                 static_cast<std::uint32_t>(references.size())});
     Splices_.insert(Splices_.end(), splices.begin(), splices.end());
+    References_.insert(References_.end(), references.begin(), references.end());
     return true;
 }
 

@@ -55,6 +55,9 @@ class TCollector {
     // Appends each candidate that is new and, before the next candidate,
     // all that it reaches.
     void Collect(const std::vector<std::int32_t>& candidates);
+    // An object the planning read: its copy is planned and its references
+    // kept now, so that collecting it needs no second parse.
+    void Learn(std::int32_t n, const TParsedObject& object);
     // Ends the collection: each object once, numbered from `base` on.
     void Number(std::int32_t base);
 
@@ -73,7 +76,8 @@ class TCollector {
     enum class TCutOff { None, Value, Stream, Unreadable };
 
     void CollectObject(std::int32_t n, std::vector<std::int32_t>& found);
-    bool PlanCopy(std::int32_t n, const TParsedObject& object, const TObjectBytes& at);
+    bool PlanCopy(std::int32_t n, const TParsedObject& object, const TObjectBytes& at,
+                  bool keepReferences);
     std::int64_t WrittenDataLength(const TParsedObject& object, const TCopyPlan& plan) const;
     TCutOff CutOffOf(const TParsedObject& object, const TObjectBytes& at);
     void RemoveKnown(std::vector<std::int32_t>& candidates) const;
@@ -101,9 +105,12 @@ class TCollector {
         bool HasStream = false;
         TCryptMethod Crypt = TCryptMethod::None;
         std::int32_t Generation = 0;
+        std::uint32_t FirstReference = 0;  // the references it follows, in References_
+        std::uint32_t ReferenceCount = 0;
     };
     std::deque<TStoredPlan> Plans_;  // grows without copies or spare room
     std::vector<TSplice> Splices_;
+    std::vector<std::int32_t> References_;
     TNumberMap<std::int32_t> PlanIndex_;  // by source number: index in Plans_, or -1
     // Where the file's last "endobj" stands, found once: only an object that
     // starts after it can be cut off.

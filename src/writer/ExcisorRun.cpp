@@ -32,6 +32,9 @@ TExcisorRun::TExcisorRun(TPDFExcisor& writer, TPDFAnalyst& analyst, TStream& out
       Resources(Sources, Roles),
       Collector(analyst, Roles, Edited),
       Emit(output, [this](std::int32_t n) { return Collector.OutputNumber(n); }) {
+    Sources.OnParsed = [this](std::int32_t n, const TParsedObject& object) {
+        Collector.Learn(n, object);
+    };
     if (const TSecurityHandler* security = analyst.Security()) {
         Emit.Protect(security, writer.Decrypt);
         Collector.Protect(Emit.EncryptsStrings(), writer.Decrypt);

@@ -36,7 +36,10 @@ class TSourceReader {
   public:
     explicit TSourceReader(TPDFAnalyst& analyst) : Analyst_(analyst) {}
 
-    TParsedRef Read(std::int32_t n) { return Analyst_.ReadParsedObject(n); }
+    // Object n through the analyst's cache; a parse made here is shown to
+    // OnParsed (the collector plans its copy from it).
+    TParsedRef Read(std::int32_t n);
+    std::function<void(std::int32_t, const TParsedObject&)> OnParsed;
     // The value itself, or the value of the object a reference names (none
     // for a missing object); `holder` keeps it alive.
     const TPdfValue* Resolve(const TPdfValue* value, TParsedRef& holder);

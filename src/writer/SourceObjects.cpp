@@ -7,6 +7,13 @@
 #include "platform/Errors.h"
 #include "writer/Planning.h"
 
+TParsedRef TSourceReader::Read(std::int32_t n) {
+    if (TParsedRef cached = Analyst_.CachedParsedObject(n)) return cached;
+    TParsedRef object = Analyst_.ReadParsedObject(n);
+    if (OnParsed) OnParsed(n, *object);
+    return object;
+}
+
 const TPdfValue* TSourceReader::Resolve(const TPdfValue* value, TParsedRef& holder) {
     if (value == nullptr || !value->IsReference()) return value;
     holder = Read(value->Number);

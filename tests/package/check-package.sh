@@ -68,7 +68,7 @@ depends_have() {
 }
 echo "Depends (cli): $(dpkg-deb -f "$cli_deb" Depends)"
 echo "Depends (window): $(dpkg-deb -f "$gui_deb" Depends)"
-for package in libc6 libstdc++6 zlib1g; do
+for package in libc6 libstdc++6 zlib1g libssl3; do
   depends_have "$cli_deb" "$package" || fail "pdf-excisor-cli's Depends lacks $package with its version"
 done
 dpkg-deb -f "$cli_deb" Depends | grep -qi 'qt' && fail "pdf-excisor-cli depends on Qt"

@@ -1,7 +1,11 @@
-// The ciphers and hashes through OpenSSL's EVP interfaces.
+// The ciphers and hashes through OpenSSL's EVP interfaces. libcrypto is
+// loaded the first time a protected file needs it: mapping it costs every
+// run more memory than the rest of a small run's fixed part, and most files
+// are not protected.
 
 #include "platform/Crypto.h"
 
+#include <dlfcn.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 #include <openssl/rand.h>
@@ -16,14 +20,65 @@ namespace {
 
 constexpr const char* kCipherFailure = "暗号の処理に失敗しました。";
 
+// The functions used, each taken from the library by its own name.
+#define PDFEX_LIBCRYPTO_FUNCTIONS(X) \
+    X(EVP_CIPHER_CTX_new)            \
+    X(EVP_CIPHER_CTX_free)           \
+    X(EVP_CIPHER_CTX_set_key_length) \
+    X(EVP_CIPHER_CTX_set_padding)    \
+    X(EVP_CipherInit_ex)             \
+    X(EVP_CipherUpdate)              \
+    X(EVP_CipherFinal_ex)            \
+    X(EVP_CIPHER_fetch)              \
+    X(EVP_CIPHER_free)               \
+    X(EVP_aes_128_cbc)               \
+    X(EVP_aes_256_cbc)               \
+    X(EVP_aes_128_ecb)               \
+    X(EVP_aes_256_ecb)               \
+    X(EVP_MD_CTX_new)                \
+    X(EVP_MD_CTX_free)               \
+    X(EVP_DigestInit_ex)             \
+    X(EVP_DigestUpdate)              \
+    X(EVP_DigestFinal_ex)            \
+    X(EVP_md5)                       \
+    X(EVP_sha256)                    \
+    X(EVP_sha384)                    \
+    X(EVP_sha512)                    \
+    X(RAND_bytes)                    \
+    X(OSSL_PROVIDER_load)
+
+struct TLibCrypto {
+#define PDFEX_DECLARE(name) decltype(&::name) name = nullptr;
+    PDFEX_LIBCRYPTO_FUNCTIONS(PDFEX_DECLARE)
+#undef PDFEX_DECLARE
+};
+
+TLibCrypto LoadLibCrypto() {
+    // Never closed: the library stays for the rest of the process.
+    void* const library = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) throw ECryptoError(kCipherFailure);
+    TLibCrypto functions;
+#define PDFEX_LOAD(name)                                                         \
+    functions.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
+    if (functions.name == nullptr) throw ECryptoError(kCipherFailure);
+    PDFEX_LIBCRYPTO_FUNCTIONS(PDFEX_LOAD)
+#undef PDFEX_LOAD
+    return functions;
+}
+
+const TLibCrypto& Lib() {
+    static const TLibCrypto functions = LoadLibCrypto();
+    return functions;
+}
+
 struct TCipherContextFree {
-    void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
+    void operator()(EVP_CIPHER_CTX* context) const { Lib().EVP_CIPHER_CTX_free(context); }
 };
 struct TDigestContextFree {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+    void operator()(EVP_MD_CTX* context) const { Lib().EVP_MD_CTX_free(context); }
 };
 struct TCipherFree {
-    void operator()(EVP_CIPHER* cipher) const { EVP_CIPHER_free(cipher); }
+    void operator()(EVP_CIPHER* cipher) const { Lib().EVP_CIPHER_free(cipher); }
 };
 
 const unsigned char* Bytes(std::string_view text) {
@@ -33,43 +88,44 @@ const unsigned char* Bytes(std::string_view text) {
 // RC4 lives in OpenSSL 3's legacy provider; it is loaded once, beside the
 // default one, the first time RC4 is asked for.
 EVP_CIPHER* FetchRc4() {
-    static OSSL_PROVIDER* const legacy = OSSL_PROVIDER_load(nullptr, "legacy");
-    static OSSL_PROVIDER* const standard = OSSL_PROVIDER_load(nullptr, "default");
+    static OSSL_PROVIDER* const legacy = Lib().OSSL_PROVIDER_load(nullptr, "legacy");
+    static OSSL_PROVIDER* const standard = Lib().OSSL_PROVIDER_load(nullptr, "default");
     (void)legacy;
     (void)standard;
-    return EVP_CIPHER_fetch(nullptr, "RC4", nullptr);
+    return Lib().EVP_CIPHER_fetch(nullptr, "RC4", nullptr);
 }
 
 const EVP_CIPHER* AesCbc(std::size_t keySize) {
-    if (keySize == 16) return EVP_aes_128_cbc();
-    if (keySize == 32) return EVP_aes_256_cbc();
+    if (keySize == 16) return Lib().EVP_aes_128_cbc();
+    if (keySize == 32) return Lib().EVP_aes_256_cbc();
     throw ECryptoError(kCipherFailure);
 }
 
 const EVP_CIPHER* AesEcb(std::size_t keySize) {
-    if (keySize == 16) return EVP_aes_128_ecb();
-    if (keySize == 32) return EVP_aes_256_ecb();
+    if (keySize == 16) return Lib().EVP_aes_128_ecb();
+    if (keySize == 32) return Lib().EVP_aes_256_ecb();
     throw ECryptoError(kCipherFailure);
 }
 
 // One whole run of a cipher over `data`.
 TBytes Run(const EVP_CIPHER* cipher, std::string_view key, std::string_view iv,
            std::string_view data, bool encrypt, bool padding) {
-    const std::unique_ptr<EVP_CIPHER_CTX, TCipherContextFree> context(EVP_CIPHER_CTX_new());
+    const std::unique_ptr<EVP_CIPHER_CTX, TCipherContextFree> context(Lib().EVP_CIPHER_CTX_new());
     if (!context) throw ECryptoError(kCipherFailure);
-    if (EVP_CipherInit_ex(context.get(), cipher, nullptr, nullptr, nullptr, encrypt ? 1 : 0) != 1 ||
-        EVP_CIPHER_CTX_set_key_length(context.get(), static_cast<int>(key.size())) != 1 ||
-        EVP_CipherInit_ex(context.get(), nullptr, nullptr, Bytes(key),
-                          iv.empty() ? nullptr : Bytes(iv), encrypt ? 1 : 0) != 1)
+    if (Lib().EVP_CipherInit_ex(context.get(), cipher, nullptr, nullptr, nullptr,
+                                encrypt ? 1 : 0) != 1 ||
+        Lib().EVP_CIPHER_CTX_set_key_length(context.get(), static_cast<int>(key.size())) != 1 ||
+        Lib().EVP_CipherInit_ex(context.get(), nullptr, nullptr, Bytes(key),
+                                iv.empty() ? nullptr : Bytes(iv), encrypt ? 1 : 0) != 1)
         throw ECryptoError(kCipherFailure);
-    EVP_CIPHER_CTX_set_padding(context.get(), padding ? 1 : 0);
+    Lib().EVP_CIPHER_CTX_set_padding(context.get(), padding ? 1 : 0);
     TBytes out(data.size() + 32, '\0');
     int written = 0;
     int last = 0;
     auto* target = reinterpret_cast<unsigned char*>(out.data());
-    if (EVP_CipherUpdate(context.get(), target, &written, Bytes(data),
-                         static_cast<int>(data.size())) != 1 ||
-        EVP_CipherFinal_ex(context.get(), target + written, &last) != 1)
+    if (Lib().EVP_CipherUpdate(context.get(), target, &written, Bytes(data),
+                               static_cast<int>(data.size())) != 1 ||
+        Lib().EVP_CipherFinal_ex(context.get(), target + written, &last) != 1)
         throw ECryptoError(kCipherFailure);
     out.resize(static_cast<std::size_t>(written + last));
     return out;
@@ -78,40 +134,41 @@ TBytes Run(const EVP_CIPHER* cipher, std::string_view key, std::string_view iv,
 const EVP_MD* Digest(THashKind kind) {
     switch (kind) {
         case THashKind::MD5:
-            return EVP_md5();
+            return Lib().EVP_md5();
         case THashKind::SHA256:
-            return EVP_sha256();
+            return Lib().EVP_sha256();
         case THashKind::SHA384:
-            return EVP_sha384();
+            return Lib().EVP_sha384();
         case THashKind::SHA512:
-            return EVP_sha512();
+            return Lib().EVP_sha512();
     }
-    return EVP_sha256();
+    return Lib().EVP_sha256();
 }
 
 }  // namespace
 
 struct THash::TState {
-    std::unique_ptr<EVP_MD_CTX, TDigestContextFree> Context{EVP_MD_CTX_new()};
+    std::unique_ptr<EVP_MD_CTX, TDigestContextFree> Context{Lib().EVP_MD_CTX_new()};
 };
 
 THash::THash(THashKind kind) : State_(std::make_unique<TState>()) {
-    if (!State_->Context || EVP_DigestInit_ex(State_->Context.get(), Digest(kind), nullptr) != 1)
+    if (!State_->Context ||
+        Lib().EVP_DigestInit_ex(State_->Context.get(), Digest(kind), nullptr) != 1)
         throw ECryptoError(kCipherFailure);
 }
 
 THash::~THash() = default;
 
 void THash::Add(std::string_view bytes) {
-    if (EVP_DigestUpdate(State_->Context.get(), bytes.data(), bytes.size()) != 1)
+    if (Lib().EVP_DigestUpdate(State_->Context.get(), bytes.data(), bytes.size()) != 1)
         throw ECryptoError(kCipherFailure);
 }
 
 TBytes THash::Finish() {
     TBytes digest(EVP_MAX_MD_SIZE, '\0');
     unsigned int size = 0;
-    if (EVP_DigestFinal_ex(State_->Context.get(), reinterpret_cast<unsigned char*>(digest.data()),
-                           &size) != 1)
+    if (Lib().EVP_DigestFinal_ex(State_->Context.get(),
+                                 reinterpret_cast<unsigned char*>(digest.data()), &size) != 1)
         throw ECryptoError(kCipherFailure);
     digest.resize(size);
     return digest;
@@ -150,8 +207,8 @@ TBytes AesEcbDecrypt(std::string_view key, std::string_view data) {
 
 TBytes RandomBytes(std::size_t count) {
     TBytes bytes(count, '\0');
-    if (count > 0 &&
-        RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(count)) != 1)
+    if (count > 0 && Lib().RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()),
+                                      static_cast<int>(count)) != 1)
         throw ECryptoError(kCipherFailure);
     return bytes;
 }
