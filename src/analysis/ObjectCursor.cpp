@@ -101,7 +101,8 @@ TParsedObject TPDFAnalyst::ParseObject(std::int32_t n, std::span<const std::stri
         object = ParseAt(*at.Stream, at.Start, keys);
     }
     object.Number = n;
-    if (Security_) object.Generation = HeaderGeneration(object.Text);
+    if (Security_ && Security_->KeysDependOnObjects())
+        object.Generation = HeaderGeneration(object.Text);
     // Only objects standing in the file have stream data of their own.
     object.HasStream = object.HasStream && at.InFile;
     if (object.HasStream && at.DataStart >= 0) object.DataStart = at.DataStart;

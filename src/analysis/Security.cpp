@@ -4,6 +4,7 @@
 
 #include "analysis/Security.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -271,6 +272,13 @@ TCryptMethod TSecurityHandler::StreamMethod(const TPdfValue& dictionary) const {
         return TCryptMethod::None;
     if (type != nullptr && type->IsName("/EmbeddedFile")) return FileMethod_;
     return StreamMethod_;
+}
+
+bool TSecurityHandler::KeysDependOnObjects() const {
+    if (!KeyIsShared(StringMethod_) || !KeyIsShared(StreamMethod_) || !KeyIsShared(FileMethod_))
+        return true;
+    return std::any_of(Filters_.begin(), Filters_.end(),
+                       [](const TCryptFilter& filter) { return !KeyIsShared(filter.Method); });
 }
 
 bool TSecurityHandler::MayDeletePages() const {

@@ -6,6 +6,7 @@
 #include "platform/Crypto.h"
 
 #include <dlfcn.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 #include <openssl/rand.h>
@@ -31,26 +32,31 @@ constexpr const char* kCipherFailure = "暗号の処理に失敗しました。"
     X(EVP_CipherFinal_ex)            \
     X(EVP_CIPHER_fetch)              \
     X(EVP_CIPHER_free)               \
-    X(EVP_aes_128_cbc)               \
-    X(EVP_aes_256_cbc)               \
-    X(EVP_aes_128_ecb)               \
-    X(EVP_aes_256_ecb)               \
     X(EVP_MD_CTX_new)                \
     X(EVP_MD_CTX_free)               \
     X(EVP_DigestInit_ex)             \
     X(EVP_DigestUpdate)              \
     X(EVP_DigestFinal_ex)            \
-    X(EVP_md5)                       \
-    X(EVP_sha256)                    \
-    X(EVP_sha384)                    \
-    X(EVP_sha512)                    \
     X(RAND_bytes)                    \
-    X(OSSL_PROVIDER_load)
+    X(OSSL_PROVIDER_load)            \
+    X(OPENSSL_init_crypto)           \
+    X(EVP_MD_fetch)
 
 struct TLibCrypto {
 #define PDFEX_DECLARE(name) decltype(&::name) name = nullptr;
     PDFEX_LIBCRYPTO_FUNCTIONS(PDFEX_DECLARE)
 #undef PDFEX_DECLARE
+    // Fetched once: OpenSSL 3 looks an algorithm up again on every use of
+    // its by-name shortcuts, which the thousands of rounds of a revision 6
+    // key would pay each time.
+    EVP_CIPHER* Aes128Cbc = nullptr;
+    EVP_CIPHER* Aes256Cbc = nullptr;
+    EVP_CIPHER* Aes128Ecb = nullptr;
+    EVP_CIPHER* Aes256Ecb = nullptr;
+    EVP_MD* Md5 = nullptr;
+    EVP_MD* Sha256 = nullptr;
+    EVP_MD* Sha384 = nullptr;
+    EVP_MD* Sha512 = nullptr;
 };
 
 TLibCrypto LoadLibCrypto() {
@@ -63,6 +69,26 @@ TLibCrypto LoadLibCrypto() {
     if (functions.name == nullptr) throw ECryptoError(kCipherFailure);
     PDFEX_LIBCRYPTO_FUNCTIONS(PDFEX_LOAD)
 #undef PDFEX_LOAD
+    // The system's OpenSSL configuration has nothing to give this program.
+    functions.OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+    auto cipher = [&](const char* name) {
+        EVP_CIPHER* found = functions.EVP_CIPHER_fetch(nullptr, name, nullptr);
+        if (found == nullptr) throw ECryptoError(kCipherFailure);
+        return found;
+    };
+    auto digest = [&](const char* name) {
+        EVP_MD* found = functions.EVP_MD_fetch(nullptr, name, nullptr);
+        if (found == nullptr) throw ECryptoError(kCipherFailure);
+        return found;
+    };
+    functions.Aes128Cbc = cipher("AES-128-CBC");
+    functions.Aes256Cbc = cipher("AES-256-CBC");
+    functions.Aes128Ecb = cipher("AES-128-ECB");
+    functions.Aes256Ecb = cipher("AES-256-ECB");
+    functions.Md5 = digest("MD5");
+    functions.Sha256 = digest("SHA256");
+    functions.Sha384 = digest("SHA384");
+    functions.Sha512 = digest("SHA512");
     return functions;
 }
 
@@ -96,14 +122,14 @@ EVP_CIPHER* FetchRc4() {
 }
 
 const EVP_CIPHER* AesCbc(std::size_t keySize) {
-    if (keySize == 16) return Lib().EVP_aes_128_cbc();
-    if (keySize == 32) return Lib().EVP_aes_256_cbc();
+    if (keySize == 16) return Lib().Aes128Cbc;
+    if (keySize == 32) return Lib().Aes256Cbc;
     throw ECryptoError(kCipherFailure);
 }
 
 const EVP_CIPHER* AesEcb(std::size_t keySize) {
-    if (keySize == 16) return Lib().EVP_aes_128_ecb();
-    if (keySize == 32) return Lib().EVP_aes_256_ecb();
+    if (keySize == 16) return Lib().Aes128Ecb;
+    if (keySize == 32) return Lib().Aes256Ecb;
     throw ECryptoError(kCipherFailure);
 }
 
@@ -134,15 +160,15 @@ TBytes Run(const EVP_CIPHER* cipher, std::string_view key, std::string_view iv,
 const EVP_MD* Digest(THashKind kind) {
     switch (kind) {
         case THashKind::MD5:
-            return Lib().EVP_md5();
+            return Lib().Md5;
         case THashKind::SHA256:
-            return Lib().EVP_sha256();
+            return Lib().Sha256;
         case THashKind::SHA384:
-            return Lib().EVP_sha384();
+            return Lib().Sha384;
         case THashKind::SHA512:
-            return Lib().EVP_sha512();
+            return Lib().Sha512;
     }
-    return Lib().EVP_sha256();
+    return Lib().Sha256;
 }
 
 }  // namespace
