@@ -58,6 +58,7 @@ TParsedObject ParseAt(TStream& stream, std::int64_t offset,
         if (step != TPdfParser::TStep::Value || parser.TooDeep() || parser.Truncated())
             return TParsedObject{};
         object.Found = true;
+        object.Generation = parser.HeaderGeneration();
         std::size_t textEnd = valueEnd;
         if (after == TPdfParser::TStep::Keyword && next.Text == "stream" &&
             object.Value.IsDictionary()) {
@@ -101,8 +102,6 @@ TParsedObject TPDFAnalyst::ParseObject(std::int32_t n, std::span<const std::stri
         object = ParseAt(*at.Stream, at.Start, keys);
     }
     object.Number = n;
-    if (Security_ && Security_->KeysDependOnObjects())
-        object.Generation = HeaderGeneration(object.Text);
     // Only objects standing in the file have stream data of their own.
     object.HasStream = object.HasStream && at.InFile;
     if (object.HasStream && at.DataStart >= 0) object.DataStart = at.DataStart;

@@ -124,14 +124,13 @@ struct TParsedObject;
 std::int64_t StreamCloseLength(TStream& stream, std::int64_t dataEnd);
 TParsedObject ParseAt(TStream& stream, std::int64_t offset,
                       std::span<const std::string_view> keys = {});
-// The generation in an object's "n g obj" header; 0 when there is none.
-std::int32_t HeaderGeneration(std::string_view text);
 
 // One source object parsed: its value and, for a stream in the file, where
 // its data lies.
 struct TParsedObject {
     bool Found = false;
-    // The object's number and generation, when it was read by number.
+    // The object's number, when it was read by number, and the generation
+    // its header gives.
     std::int32_t Number = -1;
     std::int32_t Generation = 0;
     // From the object's header on, through its value and the keyword that

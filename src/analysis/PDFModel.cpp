@@ -405,8 +405,11 @@ bool TPdfParser::SkipObjectHeader() {
     std::string_view number, generation, keyword;
     if (ReadToken(number) == TToken::Word && IsDigits(number) &&
         ReadToken(generation) == TToken::Word && IsDigits(generation) &&
-        ReadToken(keyword) == TToken::Word && keyword == "obj")
+        ReadToken(keyword) == TToken::Word && keyword == "obj") {
+        std::from_chars(generation.data(), generation.data() + generation.size(),
+                        HeaderGeneration_);
         return true;
+    }
     Position_ = start;
     return false;
 }

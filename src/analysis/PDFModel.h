@@ -146,6 +146,8 @@ class TPdfParser {
     void ReadOnlyKeys(std::span<const std::string_view> keys) { Wanted_ = keys; }
     // Reads "n g obj" when it stands at the position; true when it did.
     bool SkipObjectHeader();
+    // The generation of the header SkipObjectHeader read; 0 before one.
+    std::int32_t HeaderGeneration() const { return HeaderGeneration_; }
 
     std::size_t Position() const { return Position_; }
     void SetPosition(std::size_t position) { Position_ = position; }
@@ -168,6 +170,7 @@ class TPdfParser {
     std::size_t Position_;
     bool Truncated_ = false;
     bool TooDeep_ = false;
+    std::int32_t HeaderGeneration_ = 0;
     std::span<const std::string_view> Wanted_;
     // The last tokens read: the two a number reads ahead to see whether it
     // starts a reference are read again next, mostly.

@@ -16,16 +16,6 @@ void CollectStrings(const TPdfValue& value, std::vector<const TPdfValue*>& strin
 
 }  // namespace
 
-std::int32_t HeaderGeneration(std::string_view text) {
-    TPdfTokenizer tokens(text);
-    std::string_view number, generation, keyword;
-    tokens.Next(number);
-    tokens.Next(generation);
-    tokens.Next(keyword);
-    std::int32_t value = 0;
-    return keyword == "obj" && TryTokenToInt(generation, value) && value >= 0 ? value : 0;
-}
-
 void TPDFAnalyst::NoteTrailerProtection(std::string_view key, const TPdfValue& value) {
     if (NameEquals(key, "/Encrypt")) {
         if (Encrypted_) return;
@@ -95,7 +85,6 @@ TObjectBytes TPDFAnalyst::DecryptedView(std::int32_t n, const TObjectBytes& at) 
         FreshParse_ = std::move(object);
         return at;
     }
-    const std::int32_t generation = HeaderGeneration(object.Text);
     const TCryptMethod method = Security_->StringMethod();
     std::string text;
     std::size_t position = 0;
@@ -103,7 +92,7 @@ TObjectBytes TPDFAnalyst::DecryptedView(std::int32_t n, const TObjectBytes& at) 
         text.append(object.Text, position, string->Start - position);
         std::string bytes = DecodeStringBytes(string->Text);
         try {
-            bytes = Security_->Decrypt(method, bytes, n, generation);
+            bytes = Security_->Decrypt(method, bytes, n, object.Generation);
         } catch (const ECryptoError&) {
             // A string that does not decrypt is kept as it stands.
         }

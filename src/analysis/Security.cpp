@@ -274,13 +274,6 @@ TCryptMethod TSecurityHandler::StreamMethod(const TPdfValue& dictionary) const {
     return StreamMethod_;
 }
 
-bool TSecurityHandler::KeysDependOnObjects() const {
-    if (!KeyIsShared(StringMethod_) || !KeyIsShared(StreamMethod_) || !KeyIsShared(FileMethod_))
-        return true;
-    return std::any_of(Filters_.begin(), Filters_.end(),
-                       [](const TCryptFilter& filter) { return !KeyIsShared(filter.Method); });
-}
-
 bool TSecurityHandler::MayDeletePages() const {
     return Owner_ || (Permissions_ & (permission::Modify | permission::Assemble)) != 0;
 }

@@ -102,9 +102,6 @@ class TSecurityHandler {
     static bool KeyIsShared(TCryptMethod method) {
         return method == TCryptMethod::None || method == TCryptMethod::AESV3;
     }
-    // True when some data's key depends on its object's number and
-    // generation (RC4 and AES-128), which readers must then know.
-    bool KeysDependOnObjects() const;
 
   private:
     struct TCryptFilter {

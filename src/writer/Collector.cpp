@@ -18,23 +18,20 @@ constexpr std::int64_t kCutOffWindow = 1024 * 1024;
 }  // namespace
 
 TCollector::TCollector(TPDFAnalyst& analyst, const TNumberMap<TRole>& roles,
-                       const std::unordered_map<std::int32_t, TEditedObject>& edited)
+                       const std::unordered_map<std::int32_t, TEditedObject>& edited,
+                       const TEmitter& emitter)
     : Analyst_(analyst),
       Source_(*analyst.Stream()),
       Roles_(roles),
       Edited_(edited),
       Known_(analyst.DenseObjectCount(), 0),
-      PlanIndex_(analyst.DenseObjectCount(), -1) {}
+      PlanIndex_(analyst.DenseObjectCount(), -1),
+      Emitter_(emitter) {}
 
 void TCollector::StartWith(const std::vector<std::int32_t>& keptPages) {
     Objects_ = keptPages;
     KeptCount_ = keptPages.size();
     for (const std::int32_t page : keptPages) Known_[page] = 1;
-}
-
-void TCollector::Protect(bool strings, bool decrypt) {
-    Strings_ = strings;
-    Decrypt_ = decrypt;
 }
 
 std::optional<TCopyPlan> TCollector::CopyPlanOf(std::int32_t n) const {
@@ -148,12 +145,12 @@ bool TCollector::PlanCopy(std::int32_t n, const TParsedObject& object, const TOb
             break;
     }
     std::vector<TSplice> splices =
-        SplicesOf(object.Value, object.Text, plan.From, plan.To, Strings_);
+        SplicesOf(object.Value, object.Text, plan.From, plan.To, Emitter_.EncryptsStrings());
     const TPdfValue& dictionary = object.Value;
     if (plan.HasStream) {
-        if (const TSecurityHandler* security = Analyst_.Security())
-            plan.Origin = TDataSource{security->StreamMethod(dictionary), n, object.Generation};
-        const std::int64_t written = WrittenDataLength(object, plan);
+        plan.Origin = Emitter_.OriginOf(n, dictionary, object.Generation);
+        const std::int64_t written =
+            Emitter_.WrittenLength(Source_, plan.DataStart, plan.DataLength, plan.Origin);
         if (const TPdfValue* length = dictionary.Find("/Length")) {
             if (Analyst_.StreamLength(dictionary) != written)
                 AddSplice(splices,
@@ -177,23 +174,6 @@ bool TCollector::PlanCopy(std::int32_t n, const TParsedObject& object, const TOb
     Splices_.insert(Splices_.end(), splices.begin(), splices.end());
     References_.insert(References_.end(), references.begin(), references.end());
     return true;
-}
-
-// The length of the data as it is written: AES data written unprotected
-// loses its initialisation vector and padding, and must be decrypted to
-// know by how much.
-std::int64_t TCollector::WrittenDataLength(const TParsedObject& object,
-                                           const TCopyPlan& plan) const {
-    const TCryptMethod method = plan.Origin.Method;
-    if (!Decrypt_ || (method != TCryptMethod::AESV2 && method != TCryptMethod::AESV3))
-        return plan.DataLength;
-    std::string data = ReadAt(Source_, plan.DataStart, plan.DataLength);
-    try {
-        Analyst_.DecryptStreamData(object, data);
-    } catch (const ECryptoError&) {
-        return plan.DataLength;  // written as it is
-    }
-    return static_cast<std::int64_t>(data.size());
 }
 
 // An object that starts after the file's last "endobj" was cut off by the

@@ -41,11 +41,11 @@ struct TCopyPlan {
 
 class TCollector {
   public:
+    // The copies are planned for what `emitter` does to strings and stream
+    // data (an encrypted output, or an encrypted source written unprotected).
     TCollector(TPDFAnalyst& analyst, const TNumberMap<TRole>& roles,
-               const std::unordered_map<std::int32_t, TEditedObject>& edited);
-    // The output of an encrypted source: its strings encrypted (`strings`),
-    // or its streams decrypted (`decrypt`), which changes AES data's length.
-    void Protect(bool strings, bool decrypt);
+               const std::unordered_map<std::int32_t, TEditedObject>& edited,
+               const TEmitter& emitter);
 
     // The references of a parsed value in order, depth first; one that is
     // the value of a dictionary's own /Parent key is not followed.
@@ -78,7 +78,6 @@ class TCollector {
     void CollectObject(std::int32_t n, std::vector<std::int32_t>& found);
     bool PlanCopy(std::int32_t n, const TParsedObject& object, const TObjectBytes& at,
                   bool keepReferences);
-    std::int64_t WrittenDataLength(const TParsedObject& object, const TCopyPlan& plan) const;
     TCutOff CutOffOf(const TParsedObject& object, const TObjectBytes& at);
     void RemoveKnown(std::vector<std::int32_t>& candidates) const;
     bool Blocked(std::int32_t n) const;
@@ -115,6 +114,5 @@ class TCollector {
     // Where the file's last "endobj" stands, found once: only an object that
     // starts after it can be cut off.
     std::optional<std::int64_t> LastEndobj_;
-    bool Strings_ = false;
-    bool Decrypt_ = false;
+    const TEmitter& Emitter_;
 };

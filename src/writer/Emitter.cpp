@@ -192,9 +192,10 @@ void TEmitter::Sealed(std::string_view text) {
     Spliced(owned, splices);
 }
 
-bool TEmitter::ChangesLength(const TDataSource& origin) const {
-    return Security_ != nullptr && Decrypt_ &&
-           (origin.Method == TCryptMethod::AESV2 || origin.Method == TCryptMethod::AESV3);
+TDataSource TEmitter::OriginOf(std::int32_t n, const TPdfValue& dictionary,
+                               std::int32_t generation) const {
+    if (Security_ == nullptr) return TDataSource{};
+    return TDataSource{Security_->StreamMethod(dictionary), n, generation};
 }
 
 std::string TEmitter::DataBytes(TStream& source, std::int64_t from, std::int64_t count,
@@ -209,6 +210,14 @@ std::string TEmitter::DataBytes(TStream& source, std::int64_t from, std::int64_t
     } catch (const ECryptoError&) {
         return data;  // damaged data goes over as it is
     }
+}
+
+std::int64_t TEmitter::WrittenLength(TStream& source, std::int64_t from, std::int64_t count,
+                                     const TDataSource& origin) const {
+    // Only AES data written unprotected loses bytes: its IV and padding.
+    const bool aes = origin.Method == TCryptMethod::AESV2 || origin.Method == TCryptMethod::AESV3;
+    if (Security_ == nullptr || !Decrypt_ || !aes) return count;
+    return static_cast<std::int64_t>(DataBytes(source, from, count, origin).size());
 }
 
 void TEmitter::Data(TStream& source, std::int64_t from, std::int64_t count,

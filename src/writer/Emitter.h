@@ -80,11 +80,12 @@ class TEmitter {
     // object (same length), as `origin` says.
     void Data(TStream& source, std::int64_t from, std::int64_t count,
               const TDataSource& origin = {});
-    // True when Data changes the data's length: AES data written unprotected.
-    bool ChangesLength(const TDataSource& origin) const;
-    // The data as Data would write it, for a caller that must know its length.
-    std::string DataBytes(TStream& source, std::int64_t from, std::int64_t count,
-                          const TDataSource& origin) const;
+    // Where the data of stream object n (generation, dictionary) comes from.
+    TDataSource OriginOf(std::int32_t n, const TPdfValue& dictionary,
+                         std::int32_t generation) const;
+    // How many bytes Data writes for these.
+    std::int64_t WrittenLength(TStream& source, std::int64_t from, std::int64_t count,
+                               const TDataSource& origin) const;
     // A reference to source object n as it is written, or null.
     void Reference(std::int32_t n);
     void Number(std::int64_t value);
@@ -94,6 +95,9 @@ class TEmitter {
     void AppendValue(std::string& out, const TPdfValue& value) const;
     void Apply(const TSplice& splice, std::string_view replaced);
     std::string SealedString(std::string_view written) const;
+    // The data of an encrypted source decrypted, or encrypted again.
+    std::string DataBytes(TStream& source, std::int64_t from, std::int64_t count,
+                          const TDataSource& origin) const;
 
     TStream& Output_;
     std::function<std::int32_t(std::int32_t)> OutputNumber_;

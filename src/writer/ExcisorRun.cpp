@@ -30,14 +30,13 @@ TExcisorRun::TExcisorRun(TPDFExcisor& writer, TPDFAnalyst& analyst, TStream& out
       Sources(analyst),
       Destinations(Sources, Roles),
       Resources(Sources, Roles),
-      Collector(analyst, Roles, Edited),
-      Emit(output, [this](std::int32_t n) { return Collector.OutputNumber(n); }) {
+      Emit(output, [this](std::int32_t n) { return Collector.OutputNumber(n); }),
+      Collector(analyst, Roles, Edited, Emit) {
     Sources.OnParsed = [this](std::int32_t n, const TParsedObject& object) {
         Collector.Learn(n, object);
     };
     if (const TSecurityHandler* security = analyst.Security()) {
         Emit.Protect(security, writer.Decrypt);
-        Collector.Protect(Emit.EncryptsStrings(), writer.Decrypt);
         if (Emit.EncryptsStrings())
             Table.Sealer = [this](std::int32_t number, std::string_view text) {
                 Emit.BeginObject(number);

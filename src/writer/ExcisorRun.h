@@ -175,6 +175,6 @@ class TExcisorRun {
     std::vector<std::pair<std::string, TPdfValue>> CatalogEntries;
 
     TResourceUse Resources;  // reads Roles
-    TCollector Collector;    // reads Roles and Edited
-    TEmitter Emit;
+    TEmitter Emit;           // numbers through Collector, once it has numbered
+    TCollector Collector;    // reads Roles and Edited, writes as Emit does
 };

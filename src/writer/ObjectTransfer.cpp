@@ -73,30 +73,25 @@ void TExcisorRun::CopyStreamEnd(std::int64_t dataEnd) {
     Emit.Spliced(text, CommentSplices(text, 0, text.size()));
 }
 
-// A changed object: its value, and for a stream the source data after it.
+// A changed object: its value, and for a stream the source data after it;
+// data written unprotected may have another length than the value says.
 void TExcisorRun::WriteEdited(std::int32_t n, const TEditedObject& edited) {
     if (!edited.HasStream) {
         Emit.Value(edited.Value);
         return Emit.Text("\nendobj");
     }
-    const TSecurityHandler* security = Analyst.Security();
-    const TDataSource origin{
-        security != nullptr ? security->StreamMethod(edited.Value) : TCryptMethod::None, n,
-        edited.Generation};
-    if (Emit.ChangesLength(origin)) {
-        // The length of data written unprotected is known once it is decrypted.
-        const std::string data =
-            Emit.DataBytes(Source, edited.DataStart, edited.DataLength, origin);
-        TPdfValue value = edited.Value;
-        value.Set("/Length", TPdfValue::MakeAtom(std::to_string(data.size())));
-        Emit.Value(value);
-        Emit.Text("\nstream\n");
-        Emit.Text(data);
-    } else {
+    const TDataSource origin = Emit.OriginOf(n, edited.Value, edited.Generation);
+    const std::int64_t written =
+        Emit.WrittenLength(Source, edited.DataStart, edited.DataLength, origin);
+    if (written == edited.DataLength) {
         Emit.Value(edited.Value);
-        Emit.Text("\nstream\n");
-        Emit.Data(Source, edited.DataStart, edited.DataLength, origin);
+    } else {
+        TPdfValue value = edited.Value;
+        value.Set("/Length", TPdfValue::MakeAtom(std::to_string(written)));
+        Emit.Value(value);
     }
+    Emit.Text("\nstream\n");
+    Emit.Data(Source, edited.DataStart, edited.DataLength, origin);
     Emit.Text("\nendstream\nendobj");
 }
 
