@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "platform/Errors.h"
+#include "platform/SystemCrypto.h"
 
 namespace crypto {
 
@@ -121,21 +122,10 @@ EVP_CIPHER* FetchRc4() {
     return Lib().EVP_CIPHER_fetch(nullptr, "RC4", nullptr);
 }
 
-const EVP_CIPHER* AesCbc(std::size_t keySize) {
-    if (keySize == 16) return Lib().Aes128Cbc;
-    if (keySize == 32) return Lib().Aes256Cbc;
-    throw ECryptoError(kCipherFailure);
-}
-
-const EVP_CIPHER* AesEcb(std::size_t keySize) {
-    if (keySize == 16) return Lib().Aes128Ecb;
-    if (keySize == 32) return Lib().Aes256Ecb;
-    throw ECryptoError(kCipherFailure);
-}
-
-// One whole run of a cipher over `data`.
+// One whole run of a cipher over `data`, without padding (the shared layer
+// pads and checks padding).
 TBytes Run(const EVP_CIPHER* cipher, std::string_view key, std::string_view iv,
-           std::string_view data, bool encrypt, bool padding) {
+           std::string_view data, bool encrypt) {
     const std::unique_ptr<EVP_CIPHER_CTX, TCipherContextFree> context(Lib().EVP_CIPHER_CTX_new());
     if (!context) throw ECryptoError(kCipherFailure);
     if (Lib().EVP_CipherInit_ex(context.get(), cipher, nullptr, nullptr, nullptr,
@@ -144,7 +134,7 @@ TBytes Run(const EVP_CIPHER* cipher, std::string_view key, std::string_view iv,
         Lib().EVP_CipherInit_ex(context.get(), nullptr, nullptr, Bytes(key),
                                 iv.empty() ? nullptr : Bytes(iv), encrypt ? 1 : 0) != 1)
         throw ECryptoError(kCipherFailure);
-    Lib().EVP_CIPHER_CTX_set_padding(context.get(), padding ? 1 : 0);
+    Lib().EVP_CIPHER_CTX_set_padding(context.get(), 0);
     TBytes out(data.size() + 32, '\0');
     int written = 0;
     int last = 0;
@@ -200,37 +190,6 @@ TBytes THash::Finish() {
     return digest;
 }
 
-TBytes Hash(THashKind kind, std::string_view bytes) {
-    THash hash(kind);
-    hash.Add(bytes);
-    return hash.Finish();
-}
-
-TBytes Rc4(std::string_view key, std::string_view data) {
-    if (key.empty() || key.size() > 256) throw ECryptoError(kCipherFailure);
-    const std::unique_ptr<EVP_CIPHER, TCipherFree> cipher(FetchRc4());
-    if (!cipher) throw ECryptoError(kCipherFailure);
-    return Run(cipher.get(), key, {}, data, true, false);
-}
-
-TBytes AesCbcEncrypt(std::string_view key, std::string_view iv, std::string_view data,
-                     bool padding) {
-    if (iv.size() != 16 || (!padding && data.size() % 16 != 0)) throw ECryptoError(kCipherFailure);
-    return Run(AesCbc(key.size()), key, iv, data, true, padding);
-}
-
-TBytes AesCbcDecrypt(std::string_view key, std::string_view iv, std::string_view data,
-                     bool padding) {
-    if (iv.size() != 16 || data.size() % 16 != 0 || (padding && data.empty()))
-        throw ECryptoError(kCipherFailure);
-    return Run(AesCbc(key.size()), key, iv, data, false, padding);
-}
-
-TBytes AesEcbDecrypt(std::string_view key, std::string_view data) {
-    if (data.size() % 16 != 0) throw ECryptoError(kCipherFailure);
-    return Run(AesEcb(key.size()), key, {}, data, false, false);
-}
-
 TBytes RandomBytes(std::size_t count) {
     TBytes bytes(count, '\0');
     if (count > 0 && Lib().RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()),
@@ -240,3 +199,25 @@ TBytes RandomBytes(std::size_t count) {
 }
 
 }  // namespace crypto
+
+namespace systemcrypto {
+
+using crypto::TBytes;
+
+TBytes Rc4(std::string_view key, std::string_view data) {
+    const std::unique_ptr<EVP_CIPHER, crypto::TCipherFree> cipher(crypto::FetchRc4());
+    if (!cipher) throw ECryptoError(crypto::kCipherFailure);
+    return crypto::Run(cipher.get(), key, {}, data, true);
+}
+
+TBytes AesCbc(std::string_view key, std::string_view iv, std::string_view data, bool encrypt) {
+    const auto& lib = crypto::Lib();
+    return crypto::Run(key.size() == 16 ? lib.Aes128Cbc : lib.Aes256Cbc, key, iv, data, encrypt);
+}
+
+TBytes AesEcbDecrypt(std::string_view key, std::string_view data) {
+    const auto& lib = crypto::Lib();
+    return crypto::Run(key.size() == 16 ? lib.Aes128Ecb : lib.Aes256Ecb, key, {}, data, false);
+}
+
+}  // namespace systemcrypto

@@ -12,13 +12,13 @@
 #include <type_traits>
 
 #include "platform/Errors.h"
+#include "platform/SystemCrypto.h"
 
 namespace crypto {
 
 namespace {
 
 constexpr const char* kCipherFailure = "暗号の処理に失敗しました。";
-constexpr std::size_t kAesBlock = 16;
 
 void Check(NTSTATUS status) {
     if (!BCRYPT_SUCCESS(status)) throw ECryptoError(kCipherFailure);
@@ -152,45 +152,27 @@ TKey MakeKey(BCRYPT_ALG_HANDLE algorithm, std::string_view secret) {
     return TKey(handle);
 }
 
-void CheckAesKey(std::string_view key) {
-    if (key.size() != 16 && key.size() != 32) throw ECryptoError(kCipherFailure);
-}
-
-// One whole encryption or decryption of `data`, in place in the result.
+// One whole encryption or decryption of `data` (never empty), in place in
+// the result, without padding: the shared layer pads and checks padding.
 // `iv` is copied: CNG writes the chaining value back into the buffer it is given.
 TBytes Run(BCRYPT_ALG_HANDLE algorithm, std::string_view key, std::string_view iv,
-           std::string_view data, bool encrypt, ULONG flags) {
+           std::string_view data, bool encrypt) {
     const TKey handle = MakeKey(algorithm, key);
-    // Nothing to encrypt or decrypt: CNG is not asked about an empty buffer.
-    if (data.empty() && !(flags & BCRYPT_BLOCK_PADDING)) return {};
     TBytes chain(iv);
     PUCHAR chainBytes = chain.empty() ? nullptr : Out(chain);
     const ULONG chainSize = Count(chain.size());
-    // Room for a whole block of padding after the data.
-    TBytes out(data.size() + (flags & BCRYPT_BLOCK_PADDING ? kAesBlock : 0), '\0');
-    out.replace(0, data.size(), data);
+    TBytes out(data);
     ULONG written = 0;
     const ULONG inputSize = Count(data.size());
     const ULONG outputSize = Count(out.size());
     if (encrypt)
         Check(::BCryptEncrypt(handle.get(), Out(out), inputSize, nullptr, chainBytes, chainSize,
-                              Out(out), outputSize, &written, flags));
+                              Out(out), outputSize, &written, 0));
     else
         Check(::BCryptDecrypt(handle.get(), Out(out), inputSize, nullptr, chainBytes, chainSize,
-                              Out(out), outputSize, &written, flags));
+                              Out(out), outputSize, &written, 0));
     out.resize(written);
     return out;
-}
-
-// The PKCS#7 padding is checked here rather than by CNG, so that every byte of
-// it is checked on every system, as OpenSSL does on Linux.
-TBytes RemovePadding(TBytes plain) {
-    const std::size_t pad = plain.empty() ? 0 : static_cast<unsigned char>(plain.back());
-    if (pad == 0 || pad > kAesBlock || pad > plain.size()) throw ECryptoError(kCipherFailure);
-    for (std::size_t i = plain.size() - pad; i < plain.size(); ++i)
-        if (static_cast<unsigned char>(plain[i]) != pad) throw ECryptoError(kCipherFailure);
-    plain.resize(plain.size() - pad);
-    return plain;
 }
 
 }  // namespace
@@ -232,42 +214,6 @@ TBytes THash::Finish() {
     return digest;
 }
 
-TBytes Hash(THashKind kind, std::string_view bytes) {
-    THash hash(kind);
-    hash.Add(bytes);
-    return hash.Finish();
-}
-
-TBytes Rc4(std::string_view key, std::string_view data) {
-    if (key.empty() || key.size() > 256) throw ECryptoError(kCipherFailure);
-    const BCRYPT_ALG_HANDLE algorithm = Rc4Algorithm();
-    if (algorithm == nullptr || key.size() > kCngRc4MaxKey) return Rc4ThroughAdvapi(key, data);
-    return Run(algorithm, key, {}, data, true, 0);
-}
-
-TBytes AesCbcEncrypt(std::string_view key, std::string_view iv, std::string_view data,
-                     bool padding) {
-    CheckAesKey(key);
-    if (iv.size() != kAesBlock || (!padding && data.size() % kAesBlock != 0))
-        throw ECryptoError(kCipherFailure);
-    return Run(AesCbcAlgorithm(), key, iv, data, true, padding ? BCRYPT_BLOCK_PADDING : 0);
-}
-
-TBytes AesCbcDecrypt(std::string_view key, std::string_view iv, std::string_view data,
-                     bool padding) {
-    CheckAesKey(key);
-    if (iv.size() != kAesBlock || data.size() % kAesBlock != 0 || (padding && data.empty()))
-        throw ECryptoError(kCipherFailure);
-    TBytes plain = Run(AesCbcAlgorithm(), key, iv, data, false, 0);
-    return padding ? RemovePadding(std::move(plain)) : plain;
-}
-
-TBytes AesEcbDecrypt(std::string_view key, std::string_view data) {
-    CheckAesKey(key);
-    if (data.size() % kAesBlock != 0) throw ECryptoError(kCipherFailure);
-    return Run(AesEcbAlgorithm(), key, {}, data, false, 0);
-}
-
 TBytes RandomBytes(std::size_t count) {
     TBytes bytes(count, '\0');
     constexpr std::size_t kPiece = std::numeric_limits<ULONG>::max();
@@ -281,3 +227,24 @@ TBytes RandomBytes(std::size_t count) {
 }
 
 }  // namespace crypto
+
+namespace systemcrypto {
+
+using crypto::TBytes;
+
+TBytes Rc4(std::string_view key, std::string_view data) {
+    const BCRYPT_ALG_HANDLE algorithm = crypto::Rc4Algorithm();
+    if (algorithm == nullptr || key.size() > crypto::kCngRc4MaxKey)
+        return crypto::Rc4ThroughAdvapi(key, data);
+    return crypto::Run(algorithm, key, {}, data, true);
+}
+
+TBytes AesCbc(std::string_view key, std::string_view iv, std::string_view data, bool encrypt) {
+    return crypto::Run(crypto::AesCbcAlgorithm(), key, iv, data, encrypt);
+}
+
+TBytes AesEcbDecrypt(std::string_view key, std::string_view data) {
+    return crypto::Run(crypto::AesEcbAlgorithm(), key, {}, data, false);
+}
+
+}  // namespace systemcrypto
