@@ -66,15 +66,12 @@ class TSecurityHandler {
     // Opened with the owner password: every right.
     bool OwnerAccess() const { return Owner_; }
 
-    int Revision() const { return Revision_; }
-    int Version() const { return Version_; }
     // /P as the unsigned 32 bits it stands for.
     std::uint32_t Permissions() const { return Permissions_; }
     // Deleting pages needs one of modify and assemble, or the owner password.
     bool MayDeletePages() const;
     // "RC4 40-bit (R2)", "RC4 128-bit (R3)", "AES-128 (R4)", "AES-256 (R6)".
     std::string MethodName() const;
-    bool EncryptMetadata() const { return EncryptMetadata_; }
 
     TCryptMethod StringMethod() const { return StringMethod_; }
     // How a stream with this dictionary is encrypted: cross-reference

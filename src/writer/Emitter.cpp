@@ -236,11 +236,17 @@ void TEmitter::Data(TStream& source, std::int64_t from, std::int64_t count,
 
 void TEmitter::Value(const TPdfValue& value) {
     std::string text;
-    AppendValue(text, value);
+    AppendValue(text, value, EncryptsStrings());
     Output_.WriteText(text);
 }
 
-void TEmitter::AppendValue(std::string& out, const TPdfValue& value) const {
+void TEmitter::ValueAsRead(const TPdfValue& value) {
+    std::string text;
+    AppendValue(text, value, false);
+    Output_.WriteText(text);
+}
+
+void TEmitter::AppendValue(std::string& out, const TPdfValue& value, bool seal) const {
     switch (value.Kind) {
         case TPdfKind::Null:
             out += "null";
@@ -254,7 +260,7 @@ void TEmitter::AppendValue(std::string& out, const TPdfValue& value) const {
             out.push_back('[');
             for (std::size_t i = 0; i < value.Items.size(); ++i) {
                 if (i > 0) out.push_back(' ');
-                AppendValue(out, value.Items[i]);
+                AppendValue(out, value.Items[i], seal);
             }
             out.push_back(']');
             return;
@@ -263,12 +269,12 @@ void TEmitter::AppendValue(std::string& out, const TPdfValue& value) const {
             for (std::size_t i = 0; i < value.Items.size(); ++i) {
                 out += value.Keys[i];
                 out.push_back(' ');
-                AppendValue(out, value.Items[i]);
+                AppendValue(out, value.Items[i], seal);
             }
             out += ">>";
             return;
         case TPdfKind::String:
-            out += EncryptsStrings() ? SealedString(value.Text) : WholeString(value.Text);
+            out += seal ? SealedString(value.Text) : WholeString(value.Text);
             return;
         default:
             out += value.Text;

@@ -65,6 +65,9 @@ class TEmitter {
     // A parsed value with every reference renumbered; atoms, names and
     // strings as they were written.
     void Value(const TPdfValue& value);
+    // The same with its strings as read, whatever the output's protection:
+    // for the encryption dictionary, whose strings are never encrypted.
+    void ValueAsRead(const TPdfValue& value);
     // An encrypted source: its strings arrive decrypted and its stream data
     // encrypted. With `decrypt`, the output is written unprotected; without,
     // every string and stream is encrypted for its output object with the
@@ -92,7 +95,8 @@ class TEmitter {
     void Text(std::string_view text) { Output_.WriteText(text); }
 
   private:
-    void AppendValue(std::string& out, const TPdfValue& value) const;
+    // `seal`: strings encrypted for the output object.
+    void AppendValue(std::string& out, const TPdfValue& value, bool seal) const;
     void Apply(const TSplice& splice, std::string_view replaced);
     std::string SealedString(std::string_view written) const;
     // The data of an encrypted source decrypted, or encrypted again.

@@ -172,9 +172,7 @@ void TExcisorRun::FinishDocument() {
 std::int32_t TExcisorRun::WriteEncryptionObject() {
     if (!Emit.EncryptsStrings()) return 0;
     const std::int32_t number = Table.BeginObject(Output);
-    Emit.Protect(nullptr, false);
-    Emit.Value(Analyst.EncryptionDictionary());
-    Emit.Protect(Analyst.Security(), false);
+    Emit.ValueAsRead(Analyst.EncryptionDictionary());
     WriteLine("");
     Table.EndObject(Output);
     return number;
