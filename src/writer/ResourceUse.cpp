@@ -242,6 +242,22 @@ void TResourceUse::UseNamedObjects(const TResourcePlace& place, TResourceCategor
     }
 }
 
+// Where form or Type 3 font n finds its resources: its own (kept in
+// `ownPlace`), or those of whoever draws it (`outer`). Null when it has
+// neither, or when it was read with these already (`kind` tells forms from
+// fonts of the same number apart).
+const TResourcePlace* TResourceUse::DrawingPlace(const TPdfValue& dictionary, std::int32_t n,
+                                                 const TResourcePlace* outer, std::string_view kind,
+                                                 std::optional<TResourcePlace>& ownPlace) {
+    if (const TPdfValue* own = dictionary.Find("/Resources"))
+        ownPlace = PlaceOf(*own, n, {"/Resources"});
+    const TResourcePlace* place = ownPlace ? &*ownPlace : outer;
+    if (place == nullptr) return nullptr;
+    const std::string context =
+        ScanContext(kind, n, ownPlace ? nullptr : &place->Path, place->Object);
+    return ScannedForms_.insert(context).second ? place : nullptr;
+}
+
 // A form XObject or tiling pattern: its content with its own resources, or
 // with those of whoever draws it when it has none.
 void TResourceUse::UseForm(std::int32_t form, const TResourcePlace* outer, int depth) {
@@ -253,13 +269,9 @@ void TResourceUse::UseForm(std::int32_t form, const TResourcePlace* outer, int d
         return;  // an image
     if (const TPdfValue* type = dictionary.Find("/PatternType"); type && type->Integer() != 1)
         return;  // a shading pattern draws nothing of its own
-    const TPdfValue* own = dictionary.Find("/Resources");
-    const auto ownPlace = own != nullptr ? PlaceOf(*own, form, {"/Resources"}) : std::nullopt;
-    const TResourcePlace* place = ownPlace ? &*ownPlace : outer;
+    std::optional<TResourcePlace> ownPlace;
+    const TResourcePlace* place = DrawingPlace(dictionary, form, outer, "", ownPlace);
     if (place == nullptr) return;
-    const std::string context =
-        ScanContext("", form, ownPlace ? nullptr : &place->Path, place->Object);
-    if (!ScannedForms_.insert(context).second) return;
     const auto content = Source_.DecodedStream(*object);
     if (!content) ++UnreadableContents_;
     UseResources(*place, content ? &*content : nullptr, depth);
@@ -273,13 +285,9 @@ void TResourceUse::UseType3Font(std::int32_t font, const TResourcePlace* outer, 
     const TPdfValue& dictionary = object->Value;
     const TPdfValue* subtype = dictionary.Find("/Subtype");
     if (subtype == nullptr || !subtype->IsName("/Type3")) return;
-    const TPdfValue* own = dictionary.Find("/Resources");
-    const auto ownPlace = own != nullptr ? PlaceOf(*own, font, {"/Resources"}) : std::nullopt;
-    const TResourcePlace* place = ownPlace ? &*ownPlace : outer;
+    std::optional<TResourcePlace> ownPlace;
+    const TResourcePlace* place = DrawingPlace(dictionary, font, outer, "T", ownPlace);
     if (place == nullptr) return;
-    const std::string context =
-        ScanContext("T", font, ownPlace ? nullptr : &place->Path, place->Object);
-    if (!ScannedForms_.insert(context).second) return;
     TParsedRef holder;
     const TPdfValue* procedures = Resolve(dictionary.Find("/CharProcs"), holder);
     std::optional<std::string> content = std::string();

@@ -85,6 +85,9 @@ class TResourceUse {
                          int depth);
     void UseForm(std::int32_t form, const TResourcePlace* outer, int depth);
     void UseType3Font(std::int32_t font, const TResourcePlace* outer, int depth);
+    const TResourcePlace* DrawingPlace(const TPdfValue& dictionary, std::int32_t n,
+                                       const TResourcePlace* outer, std::string_view kind,
+                                       std::optional<TResourcePlace>& ownPlace);
     void UseGraphicsState(const TPdfValue& state, const TResourcePlace* outer, int depth);
     bool ApplyPlans(std::int32_t object, const std::vector<std::string>& prefix,
                     TPdfValue& value) const;
