@@ -11,13 +11,7 @@
 # Run by hand after a release build:
 #   bash bench/encrypted/run.sh [build-dir]
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-build=${1:-$root/build}
-cli=$build/src/cli/pdf-excisor-cli
-work=${BENCH_DIR:-/tmp/pdfex-bench}
-runs=${RUNS:-5}
-mkdir -p "$work"
+source "$(dirname "$0")/../common.sh" "$@"
 
 plain=$work/gs-text-20000.pdf
 [ -f "$plain" ] ||

@@ -4,12 +4,7 @@
 # data. Run by hand from the repository after a release build:
 #   bash bench/info/run.sh [build-dir]
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-build=${1:-$root/build}
-cli=$build/src/cli/pdf-excisor-cli
-work=${BENCH_DIR:-/tmp/pdfex-bench}
-mkdir -p "$work"
+source "$(dirname "$0")/../common.sh" "$@"
 
 [ -f "$work/text-20000.pdf" ] || python3 "$root/samples/make_pdf.py" text "$work/text-20000.pdf" 20000
 [ -f "$work/image-400mb.pdf" ] || python3 "$root/samples/make_pdf.py" image "$work/image-400mb.pdf" 200 400

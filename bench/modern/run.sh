@@ -10,13 +10,7 @@
 # after a release build:
 #   bash bench/modern/run.sh [build-dir]
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-build=${1:-$root/build}
-cli=$build/src/cli/pdf-excisor-cli
-work=${BENCH_DIR:-/tmp/pdfex-bench}
-runs=${RUNS:-5}
-mkdir -p "$work"
+source "$(dirname "$0")/../common.sh" "$@"
 
 [ -f "$work/gs-text-20000.pdf" ] ||
   gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dCompatibilityLevel=1.4 \

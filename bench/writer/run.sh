@@ -10,12 +10,7 @@
 #   bash bench/writer/run.sh [build-dir]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-build=${1:-$root/build}
-cli=$build/src/cli/pdf-excisor-cli
-work=${BENCH_DIR:-/tmp/pdfex-bench}
-runs=${RUNS:-5}
-mkdir -p "$work"
+source "$(dirname "$0")/../common.sh" "$@"
 
 gs_text() {  # gs_text PAGES OUT
   [ -f "$2" ] || gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dCompatibilityLevel=1.4 \
