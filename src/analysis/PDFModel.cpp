@@ -26,6 +26,25 @@ bool IsNumberStart(char c) {
     return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
 
+// A look at the bytes after an object number that rules out most numbers
+// that start no reference (array items, lengths) without reading tokens
+// ahead: unless a comment comes between, " g R" needs a run of digits that
+// a break ends, then "R". It never rules out a reference the tokens form.
+bool MayHoldReferenceTail(std::string_view text, std::size_t at) {
+    const auto skipSpace = [&] {
+        while (at < text.size() && kPdfSpace[static_cast<unsigned char>(text[at])]) ++at;
+    };
+    const auto isDigit = [&] { return text[at] >= '0' && text[at] <= '9'; };
+    skipSpace();
+    if (at == text.size()) return false;
+    if (text[at] == '%') return true;
+    if (!isDigit()) return false;
+    while (at < text.size() && isDigit()) ++at;
+    if (at < text.size() && !kPdfBreak[static_cast<unsigned char>(text[at])]) return false;
+    skipSpace();
+    return at < text.size() && (text[at] == 'R' || text[at] == '%');
+}
+
 // Keywords that end an object's value: a container cut short by one of
 // them ends there, and the keyword is left for the caller.
 bool EndsObject(std::string_view word) {
@@ -245,8 +264,7 @@ TPdfValue TPdfValue::MakeDictionary() {
     return value;
 }
 
-TPdfParser::TPdfParser(std::string_view text, std::size_t position)
-    : Text_(text), Position_(position) {}
+TPdfParser::TPdfParser(std::string_view text, std::size_t position) : Tokens_(text, position) {}
 
 std::size_t LiteralStringEnd(std::string_view text, std::size_t afterOpen) {
     int depth = 1;
@@ -265,12 +283,11 @@ std::size_t LiteralStringEnd(std::string_view text, std::size_t afterOpen) {
 
 // ---- TPdfTokenizer ---------------------------------------------------------
 
-// The scans below run on locals: through the members, every step would
-// reload the text's bounds.
-bool TPdfTokenizer::SkipSpaceAndComments() {
-    const std::size_t size = Text_.size();
-    const char* const data = Text_.data();
-    std::size_t at = Position_;
+namespace {
+
+// Where the white space and comments from `at` end. The scans here run on
+// locals: through the members, every step would reload the text's bounds.
+inline std::size_t SpaceEnd(const char* data, std::size_t size, std::size_t at) {
     while (at < size) {
         const auto c = static_cast<unsigned char>(data[at]);
         if (kPdfSpace[c]) {
@@ -278,58 +295,66 @@ bool TPdfTokenizer::SkipSpaceAndComments() {
         } else if (c == '%') {
             while (at < size && data[at] != '\n' && data[at] != '\r') ++at;
         } else {
-            Position_ = at;
-            return true;
+            break;
         }
     }
-    Position_ = at;
-    return false;
+    return at;
+}
+
+inline std::size_t BreakAt(const char* data, std::size_t size, std::size_t at) {
+    while (at < size && !kPdfBreak[static_cast<unsigned char>(data[at])]) ++at;
+    return at;
+}
+
+}  // namespace
+
+bool TPdfTokenizer::SkipSpaceAndComments() {
+    Position_ = SpaceEnd(Text_.data(), Text_.size(), Position_);
+    return Position_ < Text_.size();
 }
 
 TPdfToken TPdfTokenizer::Next(std::string_view& text) {
-    if (!SkipSpaceAndComments()) {
-        text = Text_.substr(Text_.size());
+    const char* const data = Text_.data();
+    const std::size_t size = Text_.size();
+    const std::size_t start = SpaceEnd(data, size, Position_);
+    if (start == size) {
+        Position_ = size;
+        text = Text_.substr(size);
         return TPdfToken::End;
     }
-    const std::size_t start = Position_;
-    const char c = Text_[Position_++];
+    std::size_t at = start + 1;
     TPdfToken token = TPdfToken::Other;
-    auto peekIs = [this](char expected) {
-        return Position_ < Text_.size() && Text_[Position_] == expected;
-    };
-    auto toBreak = [this] {
-        const std::size_t size = Text_.size();
-        const char* const data = Text_.data();
-        std::size_t at = Position_;
-        while (at < size && !kPdfBreak[static_cast<unsigned char>(data[at])]) ++at;
-        Position_ = at;
-    };
-    switch (c) {
+    switch (data[start]) {
         case '/':
-            toBreak();
+            at = BreakAt(data, size, at);
             token = TPdfToken::Name;
             break;
-        case '(': {
-            const std::size_t end = LiteralStringEnd(Text_, Position_);
-            if (end == std::string_view::npos) Truncated_ = true;
-            Position_ = end == std::string_view::npos ? Text_.size() : end;
+        case '(':
+            at = LiteralStringEnd(Text_, at);
+            if (at == std::string_view::npos) {
+                Truncated_ = true;
+                at = size;
+            }
             token = TPdfToken::String;
             break;
-        }
         case '<':
-            if (peekIs('<')) {
-                ++Position_;
+            if (at < size && data[at] == '<') {
+                ++at;
                 token = TPdfToken::OpenDict;
             } else {
-                const std::size_t close = Text_.find('>', Position_);
-                if (close == std::string_view::npos) Truncated_ = true;
-                Position_ = close == std::string_view::npos ? Text_.size() : close + 1;
+                at = Text_.find('>', at);
+                if (at == std::string_view::npos) {
+                    Truncated_ = true;
+                    at = size;
+                } else {
+                    ++at;
+                }
                 token = TPdfToken::String;
             }
             break;
         case '>':
-            if (peekIs('>')) {
-                ++Position_;
+            if (at < size && data[at] == '>') {
+                ++at;
                 token = TPdfToken::CloseDict;
             }
             break;
@@ -344,10 +369,11 @@ TPdfToken TPdfTokenizer::Next(std::string_view& text) {
         case '}':
             break;
         default:
-            toBreak();
+            at = BreakAt(data, size, at);
             token = TPdfToken::Word;
     }
-    text = Text_.substr(start, Position_ - start);
+    Position_ = at;
+    text = std::string_view(data + start, at - start);
     return token;
 }
 
@@ -375,42 +401,27 @@ void TPdfTokenizer::SkipNested() {
 
 // ---- TPdfParser ------------------------------------------------------------
 
-TPdfParser::TToken TPdfParser::ReadToken(std::string_view& text) {
-    for (const TReadToken& recent : Recent_) {
-        if (recent.Start != Position_) continue;
-        text = recent.Text;
-        Position_ = recent.End;
-        if (recent.Truncated) Truncated_ = true;
-        return recent.Token;
-    }
-    TPdfTokenizer tokens(Text_, Position_);
-    const TToken token = tokens.Next(text);
-    Newest_ ^= 1;
-    Recent_[Newest_] = TReadToken{Position_, tokens.Position(), token, text, tokens.Truncated()};
-    Position_ = tokens.Position();
-    if (tokens.Truncated()) Truncated_ = true;
-    return token;
-}
-
 TPdfParser::TStep TPdfParser::Next(TPdfValue& value) {
     value = TPdfValue{};
     std::string_view text;
     const TToken token = ReadToken(text);
     if (token == TToken::End) return TStep::End;
-    return ReadValue(value, token, text, Position_ - text.size(), 0);
+    return ReadValue(value, token, text, Position() - text.size(), 0);
 }
 
+// Read ahead on a copy of the tokenizer, which takes the place of the
+// parser's only when the header is there.
 bool TPdfParser::SkipObjectHeader() {
-    const std::size_t start = Position_;
+    TPdfTokenizer ahead = Tokens_;
     std::string_view number, generation, keyword;
-    if (ReadToken(number) == TToken::Word && IsDigits(number) &&
-        ReadToken(generation) == TToken::Word && IsDigits(generation) &&
-        ReadToken(keyword) == TToken::Word && keyword == "obj") {
+    if (ahead.Next(number) == TToken::Word && IsDigits(number) &&
+        ahead.Next(generation) == TToken::Word && IsDigits(generation) &&
+        ahead.Next(keyword) == TToken::Word && keyword == "obj") {
         std::from_chars(generation.data(), generation.data() + generation.size(),
                         HeaderGeneration_);
+        Tokens_ = ahead;
         return true;
     }
-    Position_ = start;
     return false;
 }
 
@@ -451,34 +462,30 @@ TPdfParser::TStep TPdfParser::ReadValue(TPdfValue& value, TToken token, std::str
             value.Text = text;
             step = TStep::Keyword;
     }
-    value.End = static_cast<std::uint32_t>(Position_);
+    value.End = static_cast<std::uint32_t>(Position());
     return step;
 }
 
 void TPdfParser::SkipNested() {
-    TPdfTokenizer tokens(Text_, Position_);
-    tokens.SkipNested();
-    Position_ = tokens.Position();
-    if (tokens.Truncated()) Truncated_ = true;
+    Tokens_.SkipNested();
 }
 
 // After an object number: " g R" makes a reference; anything else leaves
-// the position after the number.
+// the position after the number. The tokens are read ahead on a copy of the
+// tokenizer, and only when the bytes may hold a reference's tail at all.
 bool TPdfParser::ReadReferenceTail(std::string_view number, TPdfValue& value) {
-    const std::size_t after = Position_;
+    if (!MayHoldReferenceTail(Tokens_.Text(), Tokens_.Position())) return false;
+    TPdfTokenizer ahead = Tokens_;
     std::string_view generation, keyword;
-    if (ReadToken(generation) == TToken::Word && IsReferenceGenerationToken(generation) &&
-        ReadToken(keyword) == TToken::Word && keyword == "R") {
-        std::int32_t n = -1;
-        if (TryTokenToInt(number, n)) {
-            value.Kind = TPdfKind::Reference;
-            value.Number = n;
-            value.Text.clear();
-            return true;
-        }
-    }
-    Position_ = after;
-    return false;
+    std::int32_t n = -1;
+    if (ahead.Next(generation) != TToken::Word || !IsReferenceGenerationToken(generation) ||
+        ahead.Next(keyword) != TToken::Word || keyword != "R" || !TryTokenToInt(number, n))
+        return false;
+    Tokens_ = ahead;
+    value.Kind = TPdfKind::Reference;
+    value.Number = n;
+    value.Text.clear();
+    return true;
 }
 
 bool TPdfParser::Wanted(std::string_view key) const {
@@ -494,7 +501,7 @@ void TPdfParser::ReadArray(TPdfValue& value, int depth) {
     value.Items.reserve(4);
     for (;;) {
         std::string_view text;
-        const std::size_t before = Position_;
+        const std::size_t before = Position();
         const TToken token = ReadToken(text);
         if (token == TToken::CloseArray) return;
         if (token == TToken::End) {
@@ -502,10 +509,10 @@ void TPdfParser::ReadArray(TPdfValue& value, int depth) {
             return;
         }
         TPdfValue& item = value.Items.emplace_back();
-        const TStep step = ReadValue(item, token, text, Position_ - text.size(), depth);
+        const TStep step = ReadValue(item, token, text, Position() - text.size(), depth);
         if (step == TStep::Keyword && (EndsObject(item.Text) || token == TToken::CloseDict)) {
             value.Items.pop_back();
-            Position_ = before;
+            SetPosition(before);
             return;
         }
     }
@@ -518,7 +525,7 @@ void TPdfParser::ReadDictionary(TPdfValue& value, int depth) {
     value.Items.reserve(6);
     for (;;) {
         std::string_view key;
-        const std::size_t before = Position_;
+        const std::size_t before = Position();
         const TToken token = ReadToken(key);
         if (token == TToken::CloseDict) return;
         if (token == TToken::End) {
@@ -529,16 +536,16 @@ void TPdfParser::ReadDictionary(TPdfValue& value, int depth) {
             // Not a key: pass over the value it opens, and stop at a keyword
             // that ends the object.
             TPdfValue stray;
-            const TStep step = ReadValue(stray, token, key, Position_ - key.size(), depth);
+            const TStep step = ReadValue(stray, token, key, Position() - key.size(), depth);
             if (step == TStep::Keyword && (EndsObject(stray.Text) || token == TToken::CloseArray)) {
-                Position_ = before;
+                SetPosition(before);
                 return;
             }
             continue;
         }
-        const auto keyEnd = static_cast<std::uint32_t>(Position_);
+        const auto keyEnd = static_cast<std::uint32_t>(Position());
         std::string_view text;
-        const std::size_t valueStart = Position_;
+        const std::size_t valueStart = Position();
         const TToken valueToken = ReadToken(text);
         if (valueToken == TToken::CloseDict) return;  // a key without a value
         if (valueToken == TToken::End) {
@@ -551,19 +558,20 @@ void TPdfParser::ReadDictionary(TPdfValue& value, int depth) {
                 continue;
             }
             TPdfValue skipped;
-            const TStep step = ReadValue(skipped, valueToken, text, Position_ - text.size(), depth);
+            const TStep step =
+                ReadValue(skipped, valueToken, text, Position() - text.size(), depth);
             if (step == TStep::Keyword &&
                 (EndsObject(skipped.Text) || valueToken == TToken::CloseArray)) {
-                Position_ = valueStart;
+                SetPosition(valueStart);
                 return;
             }
             continue;
         }
         TPdfValue& item = value.Items.emplace_back();
-        const TStep step = ReadValue(item, valueToken, text, Position_ - text.size(), depth);
+        const TStep step = ReadValue(item, valueToken, text, Position() - text.size(), depth);
         if (step == TStep::Keyword && (EndsObject(item.Text) || valueToken == TToken::CloseArray)) {
             value.Items.pop_back();
-            Position_ = valueStart;
+            SetPosition(valueStart);
             return;
         }
         item.Lead = keyEnd;

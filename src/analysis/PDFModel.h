@@ -149,15 +149,15 @@ class TPdfParser {
     // The generation of the header SkipObjectHeader read; 0 before one.
     std::int32_t HeaderGeneration() const { return HeaderGeneration_; }
 
-    std::size_t Position() const { return Position_; }
-    void SetPosition(std::size_t position) { Position_ = position; }
-    bool Truncated() const { return Truncated_; }
+    std::size_t Position() const { return Tokens_.Position(); }
+    void SetPosition(std::size_t position) { Tokens_.SetPosition(position); }
+    bool Truncated() const { return Truncated_ || Tokens_.Truncated(); }
     // True when nesting was too deep to follow.
     bool TooDeep() const { return TooDeep_; }
 
   private:
     using TToken = TPdfToken;
-    TToken ReadToken(std::string_view& text);
+    TToken ReadToken(std::string_view& text) { return Tokens_.Next(text); }
     TStep ReadValue(TPdfValue& value, TToken token, std::string_view text, std::size_t start,
                     int depth);
     void SkipNested();
@@ -166,21 +166,11 @@ class TPdfParser {
     bool ReadReferenceTail(std::string_view number, TPdfValue& value);
     bool Wanted(std::string_view key) const;
 
-    std::string_view Text_;
-    std::size_t Position_;
+    // Its position is the parser's: just after the last token read.
+    TPdfTokenizer Tokens_;
+    // A container ran to the end of the text.
     bool Truncated_ = false;
     bool TooDeep_ = false;
     std::int32_t HeaderGeneration_ = 0;
     std::span<const std::string_view> Wanted_;
-    // The last tokens read: the two a number reads ahead to see whether it
-    // starts a reference are read again next, mostly.
-    struct TReadToken {
-        std::size_t Start = static_cast<std::size_t>(-1);
-        std::size_t End = 0;
-        TToken Token = TToken::End;
-        std::string_view Text;
-        bool Truncated = false;
-    };
-    std::array<TReadToken, 2> Recent_;
-    std::size_t Newest_ = 0;
 };
