@@ -3,6 +3,7 @@
 // bounded cache of what was parsed.
 
 #include <algorithm>
+#include <array>
 
 #include "analysis/Limits.h"
 #include "analysis/PDFAnalyst.h"
@@ -22,67 +23,95 @@ std::size_t SkipStreamLineEnd(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-// Reads a growing stretch from `offset` until the value there (after an
-// object header when one stands there), and the "stream" keyword after a
-// dictionary, are complete.
+namespace {
+
+enum class TTextParse { Done, NeedMore };
+
+// Parses the value at the start of `text` (after an object header when one
+// stands there) and the keyword after it. NeedMore when the value or the
+// keyword reaches the end of a text that may go on (`whole` false).
+TTextParse ParseText(std::string_view text, bool whole, std::span<const std::string_view> keys,
+                     TParsedObject& object) {
+    TPdfParser parser(text);
+    parser.ReadOnlyKeys(keys);
+    parser.SkipObjectHeader();
+    const TPdfParser::TStep step = parser.Next(object.Value);
+    TPdfValue next;
+    const std::size_t valueEnd = parser.Position();
+    const TPdfParser::TStep after =
+        step == TPdfParser::TStep::Value ? parser.Next(next) : TPdfParser::TStep::End;
+    // Anything that reaches the end of the stretch may go on after it.
+    const bool cut = parser.Truncated() || parser.Position() + 2 > text.size();
+    if (cut && !whole) return TTextParse::NeedMore;
+    // A value still open at the end of the data is damaged: written from
+    // its parse it would swallow whatever follows it.
+    if (step != TPdfParser::TStep::Value || parser.TooDeep() || parser.Truncated()) {
+        object = TParsedObject{};
+        return TTextParse::Done;
+    }
+    object.Found = true;
+    object.Generation = parser.HeaderGeneration();
+    std::size_t textEnd = valueEnd;
+    if (after == TPdfParser::TStep::Keyword && next.Text == "stream" &&
+        object.Value.IsDictionary()) {
+        object.HasStream = true;
+        textEnd = SkipStreamLineEnd(text, parser.Position());
+    } else if (after == TPdfParser::TStep::Keyword && next.Text == "endobj") {
+        object.Closed = true;
+        textEnd = parser.Position();
+    }
+    object.Text.assign(text.substr(0, textEnd));
+    return TTextParse::Done;
+}
+
+}  // namespace
+
+// Text held in memory (an object stream's, a decrypted object's) is parsed
+// where it is; from a file, a growing stretch from `offset` is read until
+// the value there, and the "stream" keyword after a dictionary, are complete.
 TParsedObject ParseAt(TStream& stream, std::int64_t offset,
                       std::span<const std::string_view> keys) {
     TParsedObject object;
-    const TPositionGuard guard(stream);
     const std::int64_t available = std::min(stream.Size() - offset, ReadLimits().MaxObjectText);
     if (offset < 0 || available <= 0) return object;
+    auto noteDataStart = [&] {
+        if (object.HasStream)
+            object.DataStart = offset + static_cast<std::int64_t>(object.Text.size());
+    };
+    if (const auto* memory = dynamic_cast<const TMemoryStream*>(&stream)) {
+        const std::string_view text(reinterpret_cast<const char*>(memory->Memory()) + offset,
+                                    static_cast<std::size_t>(available));
+        ParseText(text, true, keys, object);
+        noteDataStart();
+        return object;
+    }
+    const TPositionGuard guard(stream);
+    std::string buffer;
     std::size_t chunk = std::min<std::size_t>(kFirstChunk, static_cast<std::size_t>(available));
     for (;;) {
         const bool whole = chunk >= static_cast<std::size_t>(available);
-        object.Text.resize(chunk);
+        buffer.resize(chunk);
         stream.SetPosition(offset);
-        stream.ReadBuffer(object.Text.data(), chunk);
-        TPdfParser parser(object.Text);
-        parser.ReadOnlyKeys(keys);
-        parser.SkipObjectHeader();
-        const TPdfParser::TStep step = parser.Next(object.Value);
-        TPdfValue next;
-        const std::size_t valueEnd = parser.Position();
-        const TPdfParser::TStep after =
-            step == TPdfParser::TStep::Value ? parser.Next(next) : TPdfParser::TStep::End;
-        // Anything that reaches the end of the stretch may go on after it.
-        const bool cut = parser.Truncated() || parser.Position() + 2 > object.Text.size();
-        if (cut && !whole) {
-            chunk = static_cast<std::size_t>(
-                std::min<std::int64_t>(static_cast<std::int64_t>(chunk) * 8, available));
-            object.Value = TPdfValue{};
-            continue;
+        stream.ReadBuffer(buffer.data(), chunk);
+        if (ParseText(buffer, whole, keys, object) == TTextParse::Done) {
+            noteDataStart();
+            return object;
         }
-        // A value still open at the end of the data is damaged: written from
-        // its parse it would swallow whatever follows it.
-        if (step != TPdfParser::TStep::Value || parser.TooDeep() || parser.Truncated())
-            return TParsedObject{};
-        object.Found = true;
-        object.Generation = parser.HeaderGeneration();
-        std::size_t textEnd = valueEnd;
-        if (after == TPdfParser::TStep::Keyword && next.Text == "stream" &&
-            object.Value.IsDictionary()) {
-            object.HasStream = true;
-            textEnd = SkipStreamLineEnd(object.Text, parser.Position());
-            object.DataStart = offset + static_cast<std::int64_t>(textEnd);
-        } else if (after == TPdfParser::TStep::Keyword && next.Text == "endobj") {
-            object.Closed = true;
-            textEnd = parser.Position();
-        }
-        object.Text.resize(textEnd);
-        return object;
+        chunk = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(chunk) * 8, available));
+        object.Value = TPdfValue{};
     }
 }
 
 std::int64_t StreamCloseLength(TStream& stream, std::int64_t dataEnd) {
     constexpr std::int64_t kWindow = 256;
     const TPositionGuard guard(stream);
-    std::string text(
-        static_cast<std::size_t>(std::clamp<std::int64_t>(stream.Size() - dataEnd, 0, kWindow)),
-        '\0');
+    std::array<char, kWindow> window;
+    const auto size =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(stream.Size() - dataEnd, 0, kWindow));
     stream.SetPosition(dataEnd);
-    stream.ReadBuffer(text.data(), text.size());
-    TPdfTokenizer tokens(text);
+    stream.ReadBuffer(window.data(), size);
+    TPdfTokenizer tokens(std::string_view(window.data(), size));
     std::string_view endStream, endObject;
     if (tokens.Next(endStream) == TPdfToken::Word && endStream == "endstream" &&
         tokens.Next(endObject) == TPdfToken::Word && endObject == "endobj")

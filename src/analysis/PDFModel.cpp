@@ -532,6 +532,16 @@ void TPdfParser::ReadDictionary(TPdfValue& value, int depth) {
             Truncated_ = true;
             return;
         }
+        if (token == TToken::Word) {
+            // Not a key: a stray word (or what follows a skipped number) is
+            // passed over, and a keyword that ends the object ends the
+            // dictionary.
+            if (EndsObject(key)) {
+                SetPosition(before);
+                return;
+            }
+            continue;
+        }
         if (token != TToken::Name) {
             // Not a key: pass over the value it opens, and stop at a keyword
             // that ends the object.
@@ -553,15 +563,12 @@ void TPdfParser::ReadDictionary(TPdfValue& value, int depth) {
             return;
         }
         if (depth == 1 && !Wanted(key)) {
+            // Stepped over without being built; a reference's "g R" after
+            // its number is passed over as stray words.
             if (valueToken == TToken::OpenArray || valueToken == TToken::OpenDict) {
                 SkipNested();
-                continue;
-            }
-            TPdfValue skipped;
-            const TStep step =
-                ReadValue(skipped, valueToken, text, Position() - text.size(), depth);
-            if (step == TStep::Keyword &&
-                (EndsObject(skipped.Text) || valueToken == TToken::CloseArray)) {
+            } else if ((valueToken == TToken::Word && EndsObject(text)) ||
+                       valueToken == TToken::CloseArray) {
                 SetPosition(valueStart);
                 return;
             }
