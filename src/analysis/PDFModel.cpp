@@ -287,7 +287,7 @@ namespace {
 
 // Where the white space and comments from `at` end. The scans here run on
 // locals: through the members, every step would reload the text's bounds.
-inline std::size_t SpaceEnd(const char* data, std::size_t size, std::size_t at) {
+std::size_t SpaceAndCommentsEnd(const char* data, std::size_t size, std::size_t at) {
     while (at < size) {
         const auto c = static_cast<unsigned char>(data[at]);
         if (kPdfSpace[c]) {
@@ -301,28 +301,29 @@ inline std::size_t SpaceEnd(const char* data, std::size_t size, std::size_t at) 
     return at;
 }
 
-inline std::size_t BreakAt(const char* data, std::size_t size, std::size_t at) {
-    while (at < size && !kPdfBreak[static_cast<unsigned char>(data[at])]) ++at;
-    return at;
-}
-
 }  // namespace
 
 bool TPdfTokenizer::SkipSpaceAndComments() {
-    Position_ = SpaceEnd(Text_.data(), Text_.size(), Position_);
+    Position_ = SpaceAndCommentsEnd(Text_.data(), Text_.size(), Position_);
     return Position_ < Text_.size();
 }
 
-TPdfToken TPdfTokenizer::Next(std::string_view& text) {
+TPdfToken TPdfTokenizer::NextOther(std::string_view& text) {
     const char* const data = Text_.data();
     const std::size_t size = Text_.size();
-    const std::size_t start = SpaceEnd(data, size, Position_);
+    const std::size_t start = SpaceAndCommentsEnd(data, size, Position_);
     if (start == size) {
         Position_ = size;
         text = Text_.substr(size);
         return TPdfToken::End;
     }
     std::size_t at = start + 1;
+    // A word after a comment.
+    if (!kPdfBreak[static_cast<unsigned char>(data[start])]) {
+        Position_ = BreakAt(data, size, at);
+        text = std::string_view(data + start, Position_ - start);
+        return TPdfToken::Word;
+    }
     TPdfToken token = TPdfToken::Other;
     switch (data[start]) {
         case '/':

@@ -106,8 +106,37 @@ class TPdfTokenizer {
     explicit TPdfTokenizer(std::string_view text, std::size_t position = 0)
         : Text_(text), Position_(position) {}
 
-    // The next token; `text` is the token as written.
-    TPdfToken Next(std::string_view& text);
+    // The next token; `text` is the token as written. Words, names and
+    // brackets after plain white space, most tokens, are read inline.
+    TPdfToken Next(std::string_view& text) {
+        const char* const data = Text_.data();
+        const std::size_t size = Text_.size();
+        const std::size_t start = SpaceEnd(data, size, Position_);
+        if (start == size) return NextOther(text);
+        TPdfToken token = TPdfToken::Word;
+        std::size_t at = start + 1;
+        switch (data[start]) {
+            case '/':
+                token = TPdfToken::Name;
+                at = BreakAt(data, size, at);
+                break;
+            case '[':
+                token = TPdfToken::OpenArray;
+                break;
+            case ']':
+                token = TPdfToken::CloseArray;
+                break;
+            default:
+                if (kPdfBreak[static_cast<unsigned char>(data[start])]) {
+                    Position_ = start;
+                    return NextOther(text);
+                }
+                at = BreakAt(data, size, at);
+        }
+        text = std::string_view(data + start, at - start);
+        Position_ = at;
+        return token;
+    }
     // Passes over the rest of an array or dictionary whose opening was just
     // read, counting brackets instead of recursing.
     void SkipNested();
@@ -121,6 +150,17 @@ class TPdfTokenizer {
     bool Truncated() const { return Truncated_; }
 
   private:
+    // Next for the rest: comments, delimiters, strings and the end.
+    TPdfToken NextOther(std::string_view& text);
+    static std::size_t SpaceEnd(const char* data, std::size_t size, std::size_t at) {
+        while (at < size && kPdfSpace[static_cast<unsigned char>(data[at])]) ++at;
+        return at;
+    }
+    static std::size_t BreakAt(const char* data, std::size_t size, std::size_t at) {
+        while (at < size && !kPdfBreak[static_cast<unsigned char>(data[at])]) ++at;
+        return at;
+    }
+
     std::string_view Text_;
     std::size_t Position_;
     bool Truncated_ = false;

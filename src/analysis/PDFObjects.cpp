@@ -3,6 +3,8 @@
 // readers built on that.
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <string>
 
 #include "analysis/Limits.h"
@@ -69,16 +71,18 @@ void ReadObjectStreamHeader(TObjectStreamCache::TObjects& objects, const std::st
     if (count < 0 || objects.First < 0 || objects.First > static_cast<std::int64_t>(data.size()) ||
         count > objects.First / 2 + 1)
         throw Exception(kBadObjectStream);
-    TMemoryStream header(data.substr(0, static_cast<std::size_t>(objects.First)) + " ");
-    std::string token;
+    TPdfTokenizer header(std::string_view(data).substr(0, static_cast<std::size_t>(objects.First)));
+    auto readInteger = [&header](std::int32_t& value) {
+        std::string_view token;
+        if (header.Next(token) == TPdfToken::End) throw EReadError("ストリーム読み込みエラー");
+        return TryTokenToInt(token, value);
+    };
     std::int64_t previous = 0;
     const std::int64_t room = static_cast<std::int64_t>(data.size()) - objects.First;
     for (std::int64_t i = 0; i < count; ++i) {
         std::int32_t number = -1, offset = -1;
-        ReadToken(header, token);
-        if (!TryTokenToInt(token, number) || number < 0) throw Exception(kBadObjectStream);
-        ReadToken(header, token);
-        if (!TryTokenToInt(token, offset) || offset < previous || offset > room)
+        if (!readInteger(number) || number < 0) throw Exception(kBadObjectStream);
+        if (!readInteger(offset) || offset < previous || offset > room)
             throw Exception(kBadObjectStream);
         objects.Entries.emplace_back(number, offset);
         previous = offset;
@@ -96,7 +100,13 @@ void WrapObjects(TObjectStreamCache::TObjects& objects, const std::string& data)
                                      ? objects.First + objects.Entries[i + 1].second
                                      : static_cast<std::int64_t>(data.size());
         objects.Starts.push_back(wrapped.Position());
-        wrapped.WriteText(std::to_string(objects.Entries[i].first) + " 0 obj\n");
+        std::array<char, 24> line;
+        char* const number =
+            std::to_chars(line.data(), line.data() + 12, objects.Entries[i].first).ptr;
+        constexpr std::string_view kHeaderTail = " 0 obj\n";
+        std::copy(kHeaderTail.begin(), kHeaderTail.end(), number);
+        wrapped.Write(line.data(),
+                      static_cast<std::size_t>(number - line.data()) + kHeaderTail.size());
         wrapped.Write(data.data() + begin, static_cast<std::size_t>(end - begin));
         wrapped.WriteText(kTrailer);
     }

@@ -163,8 +163,10 @@ void TResourceUse::UseResources(const TResourcePlace& place, const std::string* 
         ++UnreadableContents_;
         content = nullptr;
     }
-    for (const std::string_view name : kDefaultColorSpaces)
-        used[TResourceCategory::ColorSpace].emplace(name);
+    // Without content every name counts as used.
+    if (content != nullptr)
+        for (const std::string_view name : kDefaultColorSpaces)
+            used[TResourceCategory::ColorSpace].emplace(name);
     for (const TResourceCategory category : kCategories) {
         const std::string_view key = ResourceCategoryKey(category);
         const TPdfValue* entry = place.Dictionary->Find(key);
