@@ -111,12 +111,19 @@ std::vector<TSplice> SplicesOf(const TPdfValue& value, std::string_view text, st
 }
 
 std::string ReadAt(TStream& stream, std::int64_t from, std::int64_t count) {
+    std::string text;
+    ReadAt(stream, from, count, text);
+    return text;
+}
+
+std::string_view ReadAt(TStream& stream, std::int64_t from, std::int64_t count,
+                        std::string& buffer) {
     count = std::clamp<std::int64_t>(count, 0, std::max<std::int64_t>(stream.Size() - from, 0));
-    std::string text(static_cast<std::size_t>(count), '\0');
+    buffer.resize(static_cast<std::size_t>(count));
     const TPositionGuard guard(stream);
     stream.SetPosition(from);
-    stream.ReadBuffer(text.data(), text.size());
-    return text;
+    stream.ReadBuffer(buffer.data(), buffer.size());
+    return buffer;
 }
 
 TEmitter::TEmitter(TStream& output, std::function<std::int32_t(std::int32_t)> outputNumber)

@@ -45,6 +45,9 @@ void AddSplice(std::vector<TSplice>& splices, const TSplice& splice);
 
 // Bytes of a stream from `from`, as far as it has them.
 std::string ReadAt(TStream& stream, std::int64_t from, std::int64_t count);
+// The same read into `buffer`, whose room is reused from read to read.
+std::string_view ReadAt(TStream& stream, std::int64_t from, std::int64_t count,
+                        std::string& buffer);
 
 // Where a stream's data came from, for the key it is decrypted with.
 struct TDataSource {

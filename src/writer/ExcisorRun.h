@@ -167,6 +167,8 @@ class TExcisorRun {
 
     std::unordered_map<std::int32_t, TNodeInfo> Nodes;
     std::vector<TPagePlan> PagePlans;  // by kept page
+    // The source text of the object being copied; its room is reused.
+    std::string CopyBuffer;
 
     std::unordered_map<std::int32_t, TEditedObject> Edited;
 

@@ -54,8 +54,8 @@ void TExcisorRun::TransferObject(std::int32_t n) {
 // its end; what the source does not close is closed.
 void TExcisorRun::CopyObject(std::int32_t n, const TCopyPlan& plan) {
     const TObjectBytes at = Analyst.LocateObject(n);
-    const std::string text = ReadAt(*at.Stream, at.Start, plan.To);
-    Emit.Spliced(std::string_view(text).substr(plan.From), plan.Splices, plan.From);
+    const std::string_view text = ReadAt(*at.Stream, at.Start, plan.To, CopyBuffer);
+    Emit.Spliced(text.substr(plan.From), plan.Splices, plan.From);
     if (plan.HasStream) {
         Emit.Data(Source, plan.DataStart, plan.DataLength, plan.Origin);
         CopyStreamEnd(plan.DataStart + plan.DataLength);
@@ -69,7 +69,7 @@ void TExcisorRun::CopyObject(std::int32_t n, const TCopyPlan& plan) {
 void TExcisorRun::CopyStreamEnd(std::int64_t dataEnd) {
     const std::int64_t length = StreamCloseLength(Source, dataEnd);
     if (length == 0) return Emit.Text("\nendstream\nendobj");
-    const std::string text = ReadAt(Source, dataEnd, length);
+    const std::string_view text = ReadAt(Source, dataEnd, length, CopyBuffer);
     Emit.Spliced(text, CommentSplices(text, 0, text.size()));
 }
 

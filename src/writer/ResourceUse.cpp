@@ -119,11 +119,11 @@ std::optional<std::string> TResourceUse::JoinedContent(const TPdfValue& contents
 bool TResourceUse::DrawnAlready(const TResourcePlace& place) {
     bool any = false;
     for (std::size_t i = 0; i < place.Dictionary->Keys.size(); ++i) {
-        const std::string key = DecodeName(place.Dictionary->Keys[i]);
-        const bool independent =
-            key == "/Font" || key == "/ColorSpace" || key == "/Shading" || key == "/Properties";
-        const bool category =
-            independent || key == "/XObject" || key == "/Pattern" || key == "/ExtGState";
+        const std::string_view key = place.Dictionary->Keys[i];
+        const bool independent = NameEquals(key, "/Font") || NameEquals(key, "/ColorSpace") ||
+                                 NameEquals(key, "/Shading") || NameEquals(key, "/Properties");
+        const bool category = independent || NameEquals(key, "/XObject") ||
+                              NameEquals(key, "/Pattern") || NameEquals(key, "/ExtGState");
         if (!category) continue;
         if (!independent) return false;
         TParsedRef holder;
