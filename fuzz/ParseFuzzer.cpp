@@ -49,7 +49,8 @@ void CheckValue(const TPdfValue& value, std::string_view text, std::uint32_t out
             CheckStringRoundTrip(DecodeStringBytes(value.Text));
             break;
         case TPdfKind::Dictionary:
-            if (value.Keys.size() != value.Items.size()) std::abort();
+            for (const TPdfValue& item : value.Items)
+                if (item.Key.empty() || item.Key[0] != '/') std::abort();
             (void)value.Find("/Length");
             [[fallthrough]];
         case TPdfKind::Array:

@@ -193,8 +193,8 @@ std::optional<double> TPdfValue::Real() const {
 
 const TPdfValue* TPdfValue::Find(std::string_view key) const {
     if (Kind != TPdfKind::Dictionary) return nullptr;
-    for (std::size_t i = 0; i < Keys.size(); ++i)
-        if (NameEquals(Keys[i], key)) return &Items[i];
+    for (const TPdfValue& item : Items)
+        if (NameEquals(item.Key, key)) return &item;
     return nullptr;
 }
 
@@ -204,9 +204,8 @@ TPdfValue* TPdfValue::Find(std::string_view key) {
 
 bool TPdfValue::Erase(std::string_view key) {
     bool erased = false;
-    for (std::size_t i = Keys.size(); i-- > 0;)
-        if (NameEquals(Keys[i], key)) {
-            Keys.erase(Keys.begin() + static_cast<std::ptrdiff_t>(i));
+    for (std::size_t i = Items.size(); i-- > 0;)
+        if (NameEquals(Items[i].Key, key)) {
             Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(i));
             erased = true;
         }
@@ -215,10 +214,12 @@ bool TPdfValue::Erase(std::string_view key) {
 
 void TPdfValue::Set(std::string_view key, TPdfValue value) {
     if (TPdfValue* existing = Find(key)) {
+        std::string written = std::move(existing->Key);
         *existing = std::move(value);
+        existing->Key = std::move(written);
         return;
     }
-    Keys.emplace_back(key);
+    value.Key = key;
     Items.push_back(std::move(value));
 }
 
@@ -521,8 +522,7 @@ void TPdfParser::ReadArray(TPdfValue& value, int depth) {
 
 void TPdfParser::ReadDictionary(TPdfValue& value, int depth) {
     value.Kind = TPdfKind::Dictionary;
-    // Most dictionaries hold a few keys: one allocation each instead of three.
-    value.Keys.reserve(6);
+    // Most dictionaries hold a few keys: one allocation instead of three.
     value.Items.reserve(6);
     for (;;) {
         std::string_view key;
@@ -583,7 +583,7 @@ void TPdfParser::ReadDictionary(TPdfValue& value, int depth) {
             return;
         }
         item.Lead = keyEnd;
-        value.Keys.emplace_back(key);
+        item.Key = key;
     }
 }
 

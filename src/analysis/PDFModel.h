@@ -18,22 +18,24 @@
 enum class TPdfKind : std::uint8_t { Null, Atom, Name, String, Array, Dictionary, Reference };
 
 struct TPdfValue {
-    TPdfKind Kind = TPdfKind::Null;
     // Atom (a number, true, false), Name ("/Key" as written) and String
     // ("(...)" or "<...>" as written): the source bytes.
     std::string Text;
+    // An item of a dictionary: its key as written ("/Key"); empty for
+    // anything else. A dictionary's keys stand in its items so that reading
+    // one costs a single list.
+    std::string Key;
+    // Array and Dictionary: the items.
+    std::vector<TPdfValue> Items;
     // Reference: the object number.
     std::int32_t Number = -1;
-    // Dictionary: its keys as written, one per item. Array and Dictionary:
-    // the items.
-    std::vector<std::string> Keys;
-    std::vector<TPdfValue> Items;
     // Where the value stood in the parsed text: [Start, End). For a
     // dictionary item, Lead is where its key ended. All 0 for a value made
     // in code.
     std::uint32_t Lead = 0;
     std::uint32_t Start = 0;
     std::uint32_t End = 0;
+    TPdfKind Kind = TPdfKind::Null;
 
     bool Is(TPdfKind kind) const { return Kind == kind; }
     bool IsDictionary() const { return Kind == TPdfKind::Dictionary; }

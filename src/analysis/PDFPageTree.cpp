@@ -46,8 +46,8 @@ template <typename Visit>
 void ForEachEntry(const TParsedObject& object, Visit visit) {
     if (!object.Found || !object.Value.IsDictionary()) return;
     const TPdfValue& dictionary = object.Value;
-    for (std::size_t i = 0; i < dictionary.Keys.size(); ++i)
-        visit(std::string_view(dictionary.Keys[i]), dictionary.Items[i]);
+    for (std::size_t i = 0; i < dictionary.Items.size(); ++i)
+        visit(std::string_view(dictionary.Items[i].Key), dictionary.Items[i]);
 }
 
 }  // namespace

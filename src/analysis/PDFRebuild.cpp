@@ -91,8 +91,8 @@ class TXrefRebuilder {
 
     static TObjectKeys KeysOf(const TPdfValue& dictionary) {
         TObjectKeys keys;
-        for (std::size_t i = 0; i < dictionary.Keys.size(); ++i) {
-            const std::string_view key = dictionary.Keys[i];
+        for (std::size_t i = 0; i < dictionary.Items.size(); ++i) {
+            const std::string_view key = dictionary.Items[i].Key;
             const TPdfValue& value = dictionary.Items[i];
             if (NameEquals(key, "/Type") && value.Is(TPdfKind::Name)) {
                 keys.Type = DecodeName(value.Text);

@@ -234,9 +234,9 @@ class TXrefReader {
         if (!trailer.Found || !trailer.Value.IsDictionary()) Damaged();
         std::int64_t prev = -1, streamSection = -1;
         const TPdfValue& dictionary = trailer.Value;
-        for (std::size_t i = 0; i < dictionary.Keys.size(); ++i) {
-            if (ReadTrailerKey(dictionary.Keys[i], dictionary.Items[i], prev)) continue;
-            if (NameEquals(dictionary.Keys[i], "/XRefStm"))
+        for (std::size_t i = 0; i < dictionary.Items.size(); ++i) {
+            if (ReadTrailerKey(dictionary.Items[i].Key, dictionary.Items[i], prev)) continue;
+            if (NameEquals(dictionary.Items[i].Key, "/XRefStm"))
                 streamSection = IntegerOf(dictionary.Items[i]);
         }
         if (streamSection >= 0) {
@@ -282,8 +282,8 @@ class TXrefReader {
         if (!section.Found || !section.Value.IsDictionary()) Damaged();
         TStreamSectionKeys keys;
         const TPdfValue& dictionary = section.Value;
-        for (std::size_t i = 0; i < dictionary.Keys.size(); ++i)
-            ReadStreamSectionKey(dictionary.Keys[i], dictionary.Items[i], keys);
+        for (std::size_t i = 0; i < dictionary.Items.size(); ++i)
+            ReadStreamSectionKey(dictionary.Items[i].Key, dictionary.Items[i], keys);
         if (!keys.IsXref || keys.Size < 0 || keys.Size > kMaxObjectCount) Damaged();
         const std::string data = DecodedStreamData(S, section, keys.Length, S.Size());
         ReadStreamEntries(data, keys);

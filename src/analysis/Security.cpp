@@ -211,11 +211,11 @@ TSecurityHandler::TSecurityHandler(const TPdfValue& dictionary, std::string firs
 void TSecurityHandler::ReadCryptFilters(const TPdfValue& dictionary) {
     if (const TPdfValue* filters = DirectEntry(dictionary, "/CF");
         filters != nullptr && filters->IsDictionary()) {
-        for (std::size_t i = 0; i < filters->Keys.size(); ++i) {
+        for (std::size_t i = 0; i < filters->Items.size(); ++i) {
             const TPdfValue& filter = filters->Items[i];
             if (!filter.IsDictionary()) continue;
             const std::string method = NameEntry(filter, "/CFM");
-            TCryptFilter one{DecodeName(filters->Keys[i]), TCryptMethod::None, KeyBytes_};
+            TCryptFilter one{DecodeName(filters->Items[i].Key), TCryptMethod::None, KeyBytes_};
             if (method == "/V2")
                 one.Method = TCryptMethod::RC4;
             else if (method == "/AESV2")

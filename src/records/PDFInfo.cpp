@@ -64,8 +64,8 @@ class TInfoReader {
         TPdfValue dictionary;
         if (parser.Next(dictionary) != TPdfParser::TStep::Value || !dictionary.IsDictionary())
             return;
-        for (std::size_t i = 0; i < dictionary.Keys.size(); ++i)
-            ReadEntry(dictionary.Keys[i], dictionary.Items[i], values);
+        for (std::size_t i = 0; i < dictionary.Items.size(); ++i)
+            ReadEntry(dictionary.Items[i].Key, dictionary.Items[i], values);
         ResolveReferences();
     }
 
@@ -261,14 +261,14 @@ void TPDFDocInfo::LoadSourceEntries(TPDFAnalyst& Analyst, const std::string& obj
     parser.SkipObjectHeader();
     TPdfValue dictionary;
     if (parser.Next(dictionary) != TPdfParser::TStep::Value || !dictionary.IsDictionary()) return;
-    for (std::size_t i = 0; i < dictionary.Keys.size(); ++i) {
+    for (std::size_t i = 0; i < dictionary.Items.size(); ++i) {
         const TPdfValue& value = dictionary.Items[i];
         std::optional<std::string> text;
         if (value.IsReference())
             text = ReferencedValue(Analyst, value.Number);
         else if (!HoldsReference(value))
             text = object.substr(value.Start, value.End - value.Start);
-        const std::string key = DecodeName(dictionary.Keys[i]);
+        const std::string key = DecodeName(dictionary.Items[i].Key);
         auto known =
             std::find_if(SourceEntries_.begin(), SourceEntries_.end(),
                          [&](const TPDFInfoEntry& entry) { return DecodeName(entry.Key) == key; });
@@ -277,7 +277,7 @@ void TPDFDocInfo::LoadSourceEntries(TPDFAnalyst& Analyst, const std::string& obj
         } else if (known != SourceEntries_.end()) {
             known->Value = *text;
         } else {
-            SourceEntries_.push_back(TPDFInfoEntry{dictionary.Keys[i], *text});
+            SourceEntries_.push_back(TPDFInfoEntry{dictionary.Items[i].Key, *text});
         }
     }
 }

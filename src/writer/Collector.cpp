@@ -58,7 +58,7 @@ void TCollector::AppendReferences(const TPdfValue& value, std::vector<std::int32
     }
     for (std::size_t i = 0; i < value.Items.size(); ++i) {
         if (value.IsDictionary() && value.Items[i].IsReference() &&
-            NameEquals(value.Keys[i], "/Parent"))
+            NameEquals(value.Items[i].Key, "/Parent"))
             continue;
         AppendReferences(value.Items[i], out);
     }

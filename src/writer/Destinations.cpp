@@ -87,9 +87,10 @@ void TDestinations::LoadNamed() {
     TParsedRef destsHolder;
     const TPdfValue* dests = Source_.Resolve(catalog->Value.Find("/Dests"), destsHolder);
     if (dests == nullptr || !dests->IsDictionary()) return;
-    for (std::size_t i = 0; i < dests->Keys.size(); ++i)
-        Named_->try_emplace(DecodeName(dests->Keys[i]).substr(1),
-                            TNamed{TPdfValue::MakeName(dests->Keys[i]), dests->Items[i], false});
+    for (std::size_t i = 0; i < dests->Items.size(); ++i)
+        Named_->try_emplace(
+            DecodeName(dests->Items[i].Key).substr(1),
+            TNamed{TPdfValue::MakeName(dests->Items[i].Key), dests->Items[i], false});
 }
 
 // The kept names go in a name tree of one node, sorted as name trees are
@@ -112,8 +113,8 @@ std::vector<std::pair<std::string, TPdfValue>> PlanNames(TSourceReader& source,
             tree.Items.push_back(named.Key);
             tree.Items.push_back(named.Value);
         } else {
-            dictionary.Keys.push_back(named.Key.Text);
             dictionary.Items.push_back(named.Value);
+            dictionary.Items.back().Key = named.Key.Text;
         }
     }
     TPdfValue names = TPdfValue::MakeDictionary();

@@ -274,7 +274,7 @@ void TEmitter::AppendValue(std::string& out, const TPdfValue& value, bool seal) 
         case TPdfKind::Dictionary:
             out += "<<";
             for (std::size_t i = 0; i < value.Items.size(); ++i) {
-                out += value.Keys[i];
+                out += value.Items[i].Key;
                 out.push_back(' ');
                 AppendValue(out, value.Items[i], seal);
             }

@@ -116,6 +116,7 @@ std::optional<TExcisorRun::TPageValue> TExcisorRun::OwnValue(TSourceObject& page
     found.Lead = page.Text.substr(value->Lead, value->Start - value->Lead);
     found.Splices = SplicesOf(*value, page.Text, value->Start, value->End, Emit.EncryptsStrings());
     found.Value = std::move(*value);
+    value->Key = found.Value.Key;  // the entry stays listed under its key
     return found;
 }
 
@@ -197,24 +198,26 @@ void TExcisorRun::PlanPageEntries(const TSourceObject& page, std::int32_t n, TPa
     const TPdfValue& dictionary = page.Value;
     const bool ownCropBox = cropBox && cropBox->Owner == n;
     std::unordered_set<std::string> seen;
-    for (std::size_t i = 0; i < dictionary.Keys.size(); ++i) {
-        if (IsOwnKey(dictionary.Keys[i])) continue;
-        const std::string key = DecodeName(dictionary.Keys[i]);
+    for (std::size_t i = 0; i < dictionary.Items.size(); ++i) {
+        if (IsOwnKey(dictionary.Items[i].Key)) continue;
+        const std::string key = DecodeName(dictionary.Items[i].Key);
         if (!seen.insert(key).second) continue;
         const TPdfValue& value = dictionary.Items[i];
         if (key == "/CropBox") {
             // The page's own box was taken out of the parse with the other
             // inheritable values; an unusable one is left out.
-            if (ownCropBox) plan.Others.push_back(TPageEntry{dictionary.Keys[i], cropBox->Value});
+            if (ownCropBox)
+                plan.Others.push_back(TPageEntry{dictionary.Items[i].Key, cropBox->Value});
             continue;
         }
         if (value.Is(TPdfKind::Null)) continue;
         if (key == "/Annots") {
             auto kept = FilterAnnotations(value, resources);
-            plan.Others.push_back(TPageEntry{dictionary.Keys[i], kept ? std::move(*kept) : value});
+            plan.Others.push_back(
+                TPageEntry{dictionary.Items[i].Key, kept ? std::move(*kept) : value});
             continue;
         }
-        plan.Others.push_back(TPageEntry{dictionary.Keys[i], value});
+        plan.Others.push_back(TPageEntry{dictionary.Items[i].Key, value});
     }
     if (cropBox && !ownCropBox) plan.Others.push_back(TPageEntry{"/CropBox", cropBox->Value});
 }

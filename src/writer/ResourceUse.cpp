@@ -118,8 +118,8 @@ std::optional<std::string> TResourceUse::JoinedContent(const TPdfValue& contents
 // inflated per page.
 bool TResourceUse::DrawnAlready(const TResourcePlace& place) {
     bool any = false;
-    for (std::size_t i = 0; i < place.Dictionary->Keys.size(); ++i) {
-        const std::string_view key = place.Dictionary->Keys[i];
+    for (std::size_t i = 0; i < place.Dictionary->Items.size(); ++i) {
+        const std::string_view key = place.Dictionary->Items[i].Key;
         const bool independent = NameEquals(key, "/Font") || NameEquals(key, "/ColorSpace") ||
                                  NameEquals(key, "/Shading") || NameEquals(key, "/Properties");
         const bool category = independent || NameEquals(key, "/XObject") ||
@@ -187,7 +187,7 @@ void TResourceUse::UseResources(const TResourcePlace& place, const std::string* 
             usage.Path = path;
             // A key given twice keeps the count above what can be used: the
             // dictionary is then looked at again, which is merely slower.
-            usage.KeyCount = dictionary->Keys.size();
+            usage.KeyCount = dictionary->Items.size();
         }
         const std::unordered_set<std::string>* names =
             content != nullptr ? &used[category] : nullptr;
@@ -224,8 +224,8 @@ void TResourceUse::UseNamedObjects(const TResourcePlace& place, TResourceCategor
                                    const TPdfValue& dictionary,
                                    const std::unordered_set<std::string>* names, int depth) {
     if (depth >= ReadLimits().MaxFormNesting) return;
-    for (std::size_t i = 0; i < dictionary.Keys.size(); ++i) {
-        if (names != nullptr && names->count(DecodeName(dictionary.Keys[i])) == 0) continue;
+    for (std::size_t i = 0; i < dictionary.Items.size(); ++i) {
+        if (names != nullptr && names->count(DecodeName(dictionary.Items[i].Key)) == 0) continue;
         const TPdfValue& value = dictionary.Items[i];
         switch (category) {
             case TResourceCategory::XObject:
@@ -366,8 +366,8 @@ std::vector<std::pair<std::int32_t, TEditedObject>> TResourceUse::BuildPrunedObj
             if (dictionary != nullptr) dictionary = dictionary->Find(step);
         if (dictionary == nullptr || !dictionary->IsDictionary()) continue;
         bool prunes = false;
-        for (const std::string& name : dictionary->Keys)
-            prunes = prunes || usage.Names.count(DecodeName(name)) == 0;
+        for (const TPdfValue& item : dictionary->Items)
+            prunes = prunes || usage.Names.count(DecodeName(item.Key)) == 0;
         if (prunes) PrunePlans_[usage.Object].push_back(TPrunePlan{usage.Path, &usage.Names});
     }
     std::vector<std::pair<std::int32_t, TEditedObject>> edits;
@@ -401,9 +401,8 @@ bool TResourceUse::ApplyPlans(std::int32_t object, const std::vector<std::string
         for (std::size_t i = prefix.size(); i < plan.Path.size() && target != nullptr; ++i)
             target = target->Find(plan.Path[i]);
         if (target == nullptr || !target->IsDictionary()) continue;
-        for (std::size_t i = target->Keys.size(); i-- > 0;) {
-            if (plan.Names->count(DecodeName(target->Keys[i])) != 0) continue;
-            target->Keys.erase(target->Keys.begin() + static_cast<std::ptrdiff_t>(i));
+        for (std::size_t i = target->Items.size(); i-- > 0;) {
+            if (plan.Names->count(DecodeName(target->Items[i].Key)) != 0) continue;
             target->Items.erase(target->Items.begin() + static_cast<std::ptrdiff_t>(i));
             changed = true;
         }

@@ -26,7 +26,9 @@ TEST(PdfModel, DictionaryKeysAreOnlyItsOwn) {
         "/Sub<</Contents 6 0 R>>>>";
     const TPdfValue page = Parse(text);
     ASSERT_TRUE(page.IsDictionary());
-    EXPECT_EQ(page.Keys, (std::vector<std::string>{"/Annots", "/Contents", "/Parent", "/Sub"}));
+    std::vector<std::string> keys;
+    for (const TPdfValue& item : page.Items) keys.push_back(item.Key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"/Annots", "/Contents", "/Parent", "/Sub"}));
     ASSERT_NE(page.Find("/Contents"), nullptr);
     EXPECT_TRUE(page.Find("/Contents")->IsReference());
     EXPECT_EQ(page.Find("/Contents")->Number, 5);
