@@ -72,6 +72,8 @@ std::string DecodeName(std::string_view raw);
 bool NameEqualsEscaped(std::string_view raw, std::string_view decoded);
 inline bool NameEquals(std::string_view raw, std::string_view decoded) {
     if (raw.size() <= decoded.size()) return raw == decoded;
+    // Each #xx escape writes one byte as three.
+    if ((raw.size() - decoded.size()) % 2 != 0) return false;
     return NameEqualsEscaped(raw, decoded);
 }
 // The bytes a string value holds, from its text as written ("(a\)b)" or
