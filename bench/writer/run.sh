@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures `pdf-excisor-cli delete IN 2-3 -o OUT` beside qpdf, mutool and cp
-# doing the same job (or, for cp, the physical floor) on the same inputs in
+# doing the same job (or, for cp, the physical floor, with and without the
+# fsync that ends every output of the CLI) on the same inputs in
 # one run: a Ghostscript text file of 20,000 pages (PDF 1.4, classic table,
 # one shared font), the same with 40,000 pages for the doubling check, and a
 # 200-page file with about 400 MB of image data. Wall time and peak memory
@@ -31,7 +32,8 @@ measure() {  # measure IN
     "qpdf --empty --pages" qpdf --empty --pages "$in" 1,4-z -- "$out" --- \
     "mutool merge" mutool merge -o "$out" "$in" "1,4-$pages" --- \
     "mutool clean" mutool clean "$in" "$out" "1,4-$pages" --- \
-    cp cp "$in" "$out"
+    cp cp "$in" "$out" --- \
+    "cp + fsync" sh -c 'cp "$1" "$2" && sync "$2"' cp "$in" "$out"
 }
 measure "$work/gs-text-20000.pdf"
 measure "$work/gs-text-40000.pdf"
