@@ -319,18 +319,8 @@ TPdfToken TPdfTokenizer::NextOther(std::string_view& text) {
         return TPdfToken::End;
     }
     std::size_t at = start + 1;
-    // A word after a comment.
-    if (!kPdfBreak[static_cast<unsigned char>(data[start])]) {
-        Position_ = BreakAt(data, size, at);
-        text = std::string_view(data + start, Position_ - start);
-        return TPdfToken::Word;
-    }
     TPdfToken token = TPdfToken::Other;
     switch (data[start]) {
-        case '/':
-            at = BreakAt(data, size, at);
-            token = TPdfToken::Name;
-            break;
         case '(':
             at = LiteralStringEnd(Text_, at);
             if (at == std::string_view::npos) {
@@ -360,19 +350,15 @@ TPdfToken TPdfTokenizer::NextOther(std::string_view& text) {
                 token = TPdfToken::CloseDict;
             }
             break;
-        case '[':
-            token = TPdfToken::OpenArray;
-            break;
-        case ']':
-            token = TPdfToken::CloseArray;
-            break;
         case ')':
         case '{':
         case '}':
             break;
         default:
-            at = BreakAt(data, size, at);
-            token = TPdfToken::Word;
+            // A word, a name or a bracket after a comment: Next reads it now
+            // that nothing stands before it.
+            Position_ = start;
+            return Next(text);
     }
     Position_ = at;
     text = std::string_view(data + start, at - start);
