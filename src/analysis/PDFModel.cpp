@@ -145,6 +145,36 @@ bool NameEqualsEscaped(std::string_view raw, std::string_view decoded) {
     return raw.find('#') != std::string_view::npos && DecodeName(raw) == decoded;
 }
 
+namespace {
+
+// PDFDocEncoding where it differs from Latin-1.
+constexpr char16_t kDocEncodingLow[8] = {0x02D8, 0x02C7, 0x02C6, 0x02D9,
+                                         0x02DD, 0x02DB, 0x02DA, 0x02DC};
+constexpr char16_t kDocEncodingHigh[33] = {
+    0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044, 0x2039, 0x203A, 0x2212,
+    0x2030, 0x201E, 0x201C, 0x201D, 0x2018, 0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141,
+    0x0152, 0x0160, 0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E, 0xFFFD, 0x20AC};
+
+}  // namespace
+
+char16_t PdfDocCharacter(unsigned char byte) {
+    if (byte >= 0x18 && byte <= 0x1F) return kDocEncodingLow[byte - 0x18];
+    if (byte >= 0x80 && byte <= 0xA0) return kDocEncodingHigh[byte - 0x80];
+    return byte;
+}
+
+std::optional<unsigned char> PdfDocByte(char16_t character) {
+    if (character < 0x18 || (character >= 0x20 && character < 0x7F) ||
+        (character >= 0xA1 && character <= 0xFF))
+        return static_cast<unsigned char>(character);
+    if (character == 0xFFFD) return std::nullopt;
+    for (unsigned byte = 0x18; byte <= 0xA0; ++byte)
+        if ((byte <= 0x1F || byte >= 0x80) &&
+            PdfDocCharacter(static_cast<unsigned char>(byte)) == character)
+            return static_cast<unsigned char>(byte);
+    return std::nullopt;
+}
+
 std::string DecodeStringBytes(std::string_view raw) {
     if (raw.size() >= 2 && raw.front() == '(')
         return DecodeLiteral(raw.substr(1, raw.back() == ')' ? raw.size() - 2 : raw.size() - 1));

@@ -79,6 +79,11 @@ inline bool NameEquals(std::string_view raw, std::string_view decoded) {
 // The bytes a string value holds, from its text as written ("(a\)b)" or
 // "<6162>").
 std::string DecodeStringBytes(std::string_view raw);
+// The character a PDFDocEncoding byte stands for: Latin-1, except for
+// 0x18-0x1F and 0x80-0xA0; U+FFFD for 0x9F, which stands for none.
+char16_t PdfDocCharacter(unsigned char byte);
+// The PDFDocEncoding byte of a character; none when it has none.
+std::optional<unsigned char> PdfDocByte(char16_t character);
 // A literal string ("(...)") holding `bytes`, escaped where needed.
 std::string EncodeLiteralString(std::string_view bytes);
 // A hexadecimal string ("<...>") holding `bytes`.

@@ -45,9 +45,7 @@ namespace {
 template <typename Visit>
 void ForEachEntry(const TParsedObject& object, Visit visit) {
     if (!object.Found || !object.Value.IsDictionary()) return;
-    const TPdfValue& dictionary = object.Value;
-    for (std::size_t i = 0; i < dictionary.Items.size(); ++i)
-        visit(std::string_view(dictionary.Items[i].Key), dictionary.Items[i]);
+    for (const TPdfValue& entry : object.Value.Items) visit(std::string_view(entry.Key), entry);
 }
 
 }  // namespace

@@ -91,9 +91,8 @@ class TXrefRebuilder {
 
     static TObjectKeys KeysOf(const TPdfValue& dictionary) {
         TObjectKeys keys;
-        for (std::size_t i = 0; i < dictionary.Items.size(); ++i) {
-            const std::string_view key = dictionary.Items[i].Key;
-            const TPdfValue& value = dictionary.Items[i];
+        for (const TPdfValue& value : dictionary.Items) {
+            const std::string_view key = value.Key;
             if (NameEquals(key, "/Type") && value.Is(TPdfKind::Name)) {
                 keys.Type = DecodeName(value.Text);
             } else if (NameEquals(key, "/Root") && value.IsReference()) {

@@ -233,11 +233,9 @@ class TXrefReader {
         const TParsedObject trailer = ParseAt(S, S.Position());
         if (!trailer.Found || !trailer.Value.IsDictionary()) Damaged();
         std::int64_t prev = -1, streamSection = -1;
-        const TPdfValue& dictionary = trailer.Value;
-        for (std::size_t i = 0; i < dictionary.Items.size(); ++i) {
-            if (ReadTrailerKey(dictionary.Items[i].Key, dictionary.Items[i], prev)) continue;
-            if (NameEquals(dictionary.Items[i].Key, "/XRefStm"))
-                streamSection = IntegerOf(dictionary.Items[i]);
+        for (const TPdfValue& entry : trailer.Value.Items) {
+            if (ReadTrailerKey(entry.Key, entry, prev)) continue;
+            if (NameEquals(entry.Key, "/XRefStm")) streamSection = IntegerOf(entry);
         }
         if (streamSection >= 0) {
             // A hybrid file: its stream fills in what the table marks free.
@@ -281,9 +279,8 @@ class TXrefReader {
         const TParsedObject section = ParseAt(S, offset);
         if (!section.Found || !section.Value.IsDictionary()) Damaged();
         TStreamSectionKeys keys;
-        const TPdfValue& dictionary = section.Value;
-        for (std::size_t i = 0; i < dictionary.Items.size(); ++i)
-            ReadStreamSectionKey(dictionary.Items[i].Key, dictionary.Items[i], keys);
+        for (const TPdfValue& entry : section.Value.Items)
+            ReadStreamSectionKey(entry.Key, entry, keys);
         if (!keys.IsXref || keys.Size < 0 || keys.Size > kMaxObjectCount) Damaged();
         const std::string data = DecodedStreamData(S, section, keys.Length, S.Size());
         ReadStreamEntries(data, keys);

@@ -45,34 +45,13 @@ std::string WithEachByte(std::string_view key, unsigned char mask) {
     return out;
 }
 
-// The characters PDFDocEncoding places where Latin-1 has control codes or
-// nothing, by byte.
-constexpr std::array<std::pair<char16_t, unsigned char>, 40> kPdfDocSpecials = {{
-    {0x02D8, 0x18}, {0x02C7, 0x19}, {0x02C6, 0x1A}, {0x02D9, 0x1B}, {0x02DD, 0x1C}, {0x02DB, 0x1D},
-    {0x02DA, 0x1E}, {0x02DC, 0x1F}, {0x2022, 0x80}, {0x2020, 0x81}, {0x2021, 0x82}, {0x2026, 0x83},
-    {0x2014, 0x84}, {0x2013, 0x85}, {0x0192, 0x86}, {0x2044, 0x87}, {0x2039, 0x88}, {0x203A, 0x89},
-    {0x2212, 0x8A}, {0x2030, 0x8B}, {0x201E, 0x8C}, {0x201C, 0x8D}, {0x201D, 0x8E}, {0x2018, 0x8F},
-    {0x2019, 0x90}, {0x201A, 0x91}, {0x2122, 0x92}, {0xFB01, 0x93}, {0xFB02, 0x94}, {0x0141, 0x95},
-    {0x0152, 0x96}, {0x0160, 0x97}, {0x0178, 0x98}, {0x017D, 0x99}, {0x0131, 0x9A}, {0x0142, 0x9B},
-    {0x0153, 0x9C}, {0x0161, 0x9D}, {0x017E, 0x9E}, {0x20AC, 0xA0},
-}};
-
 // The password's PDFDocEncoding bytes; none when a character has no byte.
 std::optional<std::string> PdfDocBytes(std::string_view utf8) {
     std::string out;
     for (const char16_t unit : Utf8ToUtf16(utf8)) {
-        if (unit < 0x18 || (unit >= 0x20 && unit < 0x7F) || (unit >= 0xA1 && unit <= 0xFF)) {
-            out.push_back(static_cast<char>(unit));
-            continue;
-        }
-        bool found = false;
-        for (const auto& [character, byte] : kPdfDocSpecials)
-            if (character == unit) {
-                out.push_back(static_cast<char>(byte));
-                found = true;
-                break;
-            }
-        if (!found) return std::nullopt;
+        const auto byte = PdfDocByte(unit);
+        if (!byte) return std::nullopt;
+        out.push_back(static_cast<char>(*byte));
     }
     return out;
 }
@@ -211,11 +190,10 @@ TSecurityHandler::TSecurityHandler(const TPdfValue& dictionary, std::string firs
 void TSecurityHandler::ReadCryptFilters(const TPdfValue& dictionary) {
     if (const TPdfValue* filters = DirectEntry(dictionary, "/CF");
         filters != nullptr && filters->IsDictionary()) {
-        for (std::size_t i = 0; i < filters->Items.size(); ++i) {
-            const TPdfValue& filter = filters->Items[i];
+        for (const TPdfValue& filter : filters->Items) {
             if (!filter.IsDictionary()) continue;
             const std::string method = NameEntry(filter, "/CFM");
-            TCryptFilter one{DecodeName(filters->Items[i].Key), TCryptMethod::None, KeyBytes_};
+            TCryptFilter one{DecodeName(filter.Key), TCryptMethod::None, KeyBytes_};
             if (method == "/V2")
                 one.Method = TCryptMethod::RC4;
             else if (method == "/AESV2")

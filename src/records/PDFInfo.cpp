@@ -64,8 +64,7 @@ class TInfoReader {
         TPdfValue dictionary;
         if (parser.Next(dictionary) != TPdfParser::TStep::Value || !dictionary.IsDictionary())
             return;
-        for (std::size_t i = 0; i < dictionary.Items.size(); ++i)
-            ReadEntry(dictionary.Items[i].Key, dictionary.Items[i], values);
+        for (const TPdfValue& entry : dictionary.Items) ReadEntry(entry.Key, entry, values);
         ResolveReferences();
     }
 
@@ -261,14 +260,13 @@ void TPDFDocInfo::LoadSourceEntries(TPDFAnalyst& Analyst, const std::string& obj
     parser.SkipObjectHeader();
     TPdfValue dictionary;
     if (parser.Next(dictionary) != TPdfParser::TStep::Value || !dictionary.IsDictionary()) return;
-    for (std::size_t i = 0; i < dictionary.Items.size(); ++i) {
-        const TPdfValue& value = dictionary.Items[i];
+    for (const TPdfValue& value : dictionary.Items) {
         std::optional<std::string> text;
         if (value.IsReference())
             text = ReferencedValue(Analyst, value.Number);
         else if (!HoldsReference(value))
             text = object.substr(value.Start, value.End - value.Start);
-        const std::string key = DecodeName(dictionary.Items[i].Key);
+        const std::string key = DecodeName(value.Key);
         auto known =
             std::find_if(SourceEntries_.begin(), SourceEntries_.end(),
                          [&](const TPDFInfoEntry& entry) { return DecodeName(entry.Key) == key; });
@@ -277,20 +275,12 @@ void TPDFDocInfo::LoadSourceEntries(TPDFAnalyst& Analyst, const std::string& obj
         } else if (known != SourceEntries_.end()) {
             known->Value = *text;
         } else {
-            SourceEntries_.push_back(TPDFInfoEntry{dictionary.Items[i].Key, *text});
+            SourceEntries_.push_back(TPDFInfoEntry{value.Key, *text});
         }
     }
 }
 
 namespace {
-
-// PDFDocEncoding where it differs from Latin-1.
-constexpr char16_t kDocEncodingLow[8] = {0x02D8, 0x02C7, 0x02C6, 0x02D9,
-                                         0x02DD, 0x02DB, 0x02DA, 0x02DC};
-constexpr char16_t kDocEncodingHigh[33] = {
-    0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044, 0x2039, 0x203A, 0x2212,
-    0x2030, 0x201E, 0x201C, 0x201D, 0x2018, 0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141,
-    0x0152, 0x0160, 0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E, 0xFFFD, 0x20AC};
 
 std::u16string FromUtf8(std::string_view bytes) {
     std::u16string units;
@@ -330,12 +320,7 @@ std::u16string ShownText(std::string_view written) {
     if (isString && bytes.rfind("\xEF\xBB\xBF", 0) == 0) return FromUtf8(bytes.substr(3));
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        if (isString && byte >= 0x18 && byte <= 0x1F)
-            units.push_back(kDocEncodingLow[byte - 0x18]);
-        else if (isString && byte >= 0x80 && byte <= 0xA0)
-            units.push_back(kDocEncodingHigh[byte - 0x80]);
-        else
-            units.push_back(byte);
+        units.push_back(isString ? PdfDocCharacter(byte) : byte);
     }
     return units;
 }

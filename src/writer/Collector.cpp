@@ -56,11 +56,9 @@ void TCollector::AppendReferences(const TPdfValue& value, std::vector<std::int32
         if (Analyst_.IsValidNumber(value.Number)) out.push_back(value.Number);
         return;
     }
-    for (std::size_t i = 0; i < value.Items.size(); ++i) {
-        if (value.IsDictionary() && value.Items[i].IsReference() &&
-            NameEquals(value.Items[i].Key, "/Parent"))
-            continue;
-        AppendReferences(value.Items[i], out);
+    for (const TPdfValue& item : value.Items) {
+        if (value.IsDictionary() && item.IsReference() && NameEquals(item.Key, "/Parent")) continue;
+        AppendReferences(item, out);
     }
 }
 

@@ -87,10 +87,9 @@ void TDestinations::LoadNamed() {
     TParsedRef destsHolder;
     const TPdfValue* dests = Source_.Resolve(catalog->Value.Find("/Dests"), destsHolder);
     if (dests == nullptr || !dests->IsDictionary()) return;
-    for (std::size_t i = 0; i < dests->Items.size(); ++i)
-        Named_->try_emplace(
-            DecodeName(dests->Items[i].Key).substr(1),
-            TNamed{TPdfValue::MakeName(dests->Items[i].Key), dests->Items[i], false});
+    for (const TPdfValue& entry : dests->Items)
+        Named_->try_emplace(DecodeName(entry.Key).substr(1),
+                            TNamed{TPdfValue::MakeName(entry.Key), entry, false});
 }
 
 // The kept names go in a name tree of one node, sorted as name trees are

@@ -191,12 +191,11 @@ std::string TEmitter::SealedString(std::string_view written) const {
 
 void TEmitter::Sealed(std::string_view text) {
     if (!EncryptsStrings()) return Output_.WriteText(text);
-    const std::string owned(text);
-    TPdfParser parser(owned);
+    TPdfParser parser(text);
     std::vector<TSplice> splices;
     for (TPdfValue value; parser.Next(value) == TPdfParser::TStep::Value;)
         AddValueSplices(value, splices, false, true);
-    Spliced(owned, splices);
+    Spliced(text, splices);
 }
 
 TDataSource TEmitter::OriginOf(std::int32_t n, const TPdfValue& dictionary,
@@ -273,10 +272,10 @@ void TEmitter::AppendValue(std::string& out, const TPdfValue& value, bool seal) 
             return;
         case TPdfKind::Dictionary:
             out += "<<";
-            for (std::size_t i = 0; i < value.Items.size(); ++i) {
-                out += value.Items[i].Key;
+            for (const TPdfValue& item : value.Items) {
+                out += item.Key;
                 out.push_back(' ');
-                AppendValue(out, value.Items[i], seal);
+                AppendValue(out, item, seal);
             }
             out += ">>";
             return;

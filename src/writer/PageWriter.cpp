@@ -198,26 +198,23 @@ void TExcisorRun::PlanPageEntries(const TSourceObject& page, std::int32_t n, TPa
     const TPdfValue& dictionary = page.Value;
     const bool ownCropBox = cropBox && cropBox->Owner == n;
     std::unordered_set<std::string> seen;
-    for (std::size_t i = 0; i < dictionary.Items.size(); ++i) {
-        if (IsOwnKey(dictionary.Items[i].Key)) continue;
-        const std::string key = DecodeName(dictionary.Items[i].Key);
+    for (const TPdfValue& value : dictionary.Items) {
+        if (IsOwnKey(value.Key)) continue;
+        const std::string key = DecodeName(value.Key);
         if (!seen.insert(key).second) continue;
-        const TPdfValue& value = dictionary.Items[i];
         if (key == "/CropBox") {
             // The page's own box was taken out of the parse with the other
             // inheritable values; an unusable one is left out.
-            if (ownCropBox)
-                plan.Others.push_back(TPageEntry{dictionary.Items[i].Key, cropBox->Value});
+            if (ownCropBox) plan.Others.push_back(TPageEntry{value.Key, cropBox->Value});
             continue;
         }
         if (value.Is(TPdfKind::Null)) continue;
         if (key == "/Annots") {
             auto kept = FilterAnnotations(value, resources);
-            plan.Others.push_back(
-                TPageEntry{dictionary.Items[i].Key, kept ? std::move(*kept) : value});
+            plan.Others.push_back(TPageEntry{value.Key, kept ? std::move(*kept) : value});
             continue;
         }
-        plan.Others.push_back(TPageEntry{dictionary.Items[i].Key, value});
+        plan.Others.push_back(TPageEntry{value.Key, value});
     }
     if (cropBox && !ownCropBox) plan.Others.push_back(TPageEntry{"/CropBox", cropBox->Value});
 }

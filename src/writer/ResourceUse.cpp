@@ -118,8 +118,8 @@ std::optional<std::string> TResourceUse::JoinedContent(const TPdfValue& contents
 // inflated per page.
 bool TResourceUse::DrawnAlready(const TResourcePlace& place) {
     bool any = false;
-    for (std::size_t i = 0; i < place.Dictionary->Items.size(); ++i) {
-        const std::string_view key = place.Dictionary->Items[i].Key;
+    for (const TPdfValue& entry : place.Dictionary->Items) {
+        const std::string_view key = entry.Key;
         const bool independent = NameEquals(key, "/Font") || NameEquals(key, "/ColorSpace") ||
                                  NameEquals(key, "/Shading") || NameEquals(key, "/Properties");
         const bool category = independent || NameEquals(key, "/XObject") ||
@@ -127,10 +127,10 @@ bool TResourceUse::DrawnAlready(const TResourcePlace& place) {
         if (!category) continue;
         if (!independent) return false;
         TParsedRef holder;
-        const TPdfValue* dictionary = Resolve(&place.Dictionary->Items[i], holder);
+        const TPdfValue* dictionary = Resolve(&entry, holder);
         if (dictionary == nullptr || !dictionary->IsDictionary()) continue;
-        for (const TPdfValue& entry : dictionary->Items) {
-            if (!entry.IsReference() || DrawnObjects_.count(entry.Number) == 0) return false;
+        for (const TPdfValue& named : dictionary->Items) {
+            if (!named.IsReference() || DrawnObjects_.count(named.Number) == 0) return false;
             any = true;
         }
     }
@@ -224,9 +224,8 @@ void TResourceUse::UseNamedObjects(const TResourcePlace& place, TResourceCategor
                                    const TPdfValue& dictionary,
                                    const std::unordered_set<std::string>* names, int depth) {
     if (depth >= ReadLimits().MaxFormNesting) return;
-    for (std::size_t i = 0; i < dictionary.Items.size(); ++i) {
-        if (names != nullptr && names->count(DecodeName(dictionary.Items[i].Key)) == 0) continue;
-        const TPdfValue& value = dictionary.Items[i];
+    for (const TPdfValue& value : dictionary.Items) {
+        if (names != nullptr && names->count(DecodeName(value.Key)) == 0) continue;
         switch (category) {
             case TResourceCategory::XObject:
             case TResourceCategory::Pattern:
