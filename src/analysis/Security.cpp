@@ -161,7 +161,6 @@ TSecurityHandler::TSecurityHandler(const TPdfValue& dictionary, std::string firs
     if (modern) {
         OE_ = StringEntry(dictionary, "/OE");
         UE_ = StringEntry(dictionary, "/UE");
-        Perms_ = StringEntry(dictionary, "/Perms");
         if (O_.size() < 48 || U_.size() < 48 || OE_.size() < 32 || UE_.size() < 32)
             throw EDamagedEncryption();
         KeyBytes_ = 32;
@@ -193,7 +192,7 @@ void TSecurityHandler::ReadCryptFilters(const TPdfValue& dictionary) {
         for (const TPdfValue& filter : filters->Items) {
             if (!filter.IsDictionary()) continue;
             const std::string method = NameEntry(filter, "/CFM");
-            TCryptFilter one{DecodeName(filter.Key), TCryptMethod::None, KeyBytes_};
+            TCryptFilter one{DecodeName(filter.Key), TCryptMethod::None};
             if (method == "/V2")
                 one.Method = TCryptMethod::RC4;
             else if (method == "/AESV2")

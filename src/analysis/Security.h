@@ -104,7 +104,6 @@ class TSecurityHandler {
     struct TCryptFilter {
         std::string Name;
         TCryptMethod Method = TCryptMethod::None;
-        int KeyBytes = 0;
     };
     void ReadCryptFilters(const TPdfValue& dictionary);
     TCryptMethod FilterMethod(std::string_view name) const;
@@ -123,7 +122,7 @@ class TSecurityHandler {
     int KeyBytes_ = 5;
     std::uint32_t Permissions_ = 0;
     bool EncryptMetadata_ = true;
-    std::string O_, U_, OE_, UE_, Perms_;
+    std::string O_, U_, OE_, UE_;
     std::string FirstId_;
     std::vector<TCryptFilter> Filters_;
     TCryptMethod StringMethod_ = TCryptMethod::None;
