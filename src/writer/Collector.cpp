@@ -95,19 +95,18 @@ void TCollector::CollectObject(std::int32_t n, std::vector<std::int32_t>& found)
         found.insert(found.end(), first, first + plan.ReferenceCount);
         return;
     }
-    const TObjectBytes at = Analyst_.LocateObject(n);
-    if (!at) return;
     // An object read already is not read again.
     const TParsedRef cached = Analyst_.CachedParsedObject(n);
+    TObjectBytes at;
     std::optional<TParsedObject> parsed;
-    if (!cached) {
-        try {
-            parsed = Analyst_.ParseObject(n);
-        } catch (const EReadFailure&) {
-            throw;
-        } catch (const Exception&) {
-            return;  // a damaged object stream
-        }
+    try {
+        at = Analyst_.LocateObject(n);
+        if (!at) return;
+        if (!cached) parsed = Analyst_.ParseObject(n);
+    } catch (const EReadFailure&) {
+        throw;
+    } catch (const Exception&) {
+        return;  // a damaged object stream, or an entry that names none
     }
     const TParsedObject& object = cached ? *cached : *parsed;
     if (object.Found && PlanCopy(n, object, at, false)) AppendReferences(object.Value, found);

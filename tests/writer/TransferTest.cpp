@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ModernPdf.h"
 #include "WriterTestSupport.h"
 
 namespace {
@@ -198,6 +199,28 @@ TEST(Transfer, PageListedTwiceStaysConsistent) {
     EXPECT_NE(output.find("5 0 obj\n<</Type/XObject/Subtype/Form/BBox[0 0 1 1]/Page 3 0 R"),
               std::string::npos);
     EXPECT_NE(output.find("/Info 7 0 R"), std::string::npos);
+    EXPECT_EQ(QpdfCheck(outputPath), 0);
+}
+
+// The kept page's font is packed, but its entry names a page as its object
+// stream: the page count reads without it, and the deletion writes it as
+// null instead of failing.
+TEST(Transfer, PackedObjectThatCannotBeLocatedBecomesNull) {
+    ModernPdf pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>", true)
+        .Object(2, "<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2>>", true)
+        .Object(3,
+                "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]"
+                "/Resources<</Font<</F1 7 0 R>>>>/Contents 5 0 R>>")
+        .Object(4, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>")
+        .Object(5, "<</Length 22>>\nstream\nBT /F1 12 Tf (x) Tj ET\nendstream")
+        .Object(7, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>", true)
+        .StreamOf(7, 3);
+    const std::string source = pdf.WriteTo(TempPath("unlocated.pdf"));
+    const std::string outputPath = TempPath("unlocated-out.pdf");
+    const std::string output = DeletePages(source, outputPath, 2, 2);
+    EXPECT_NE(output.find("/F1 4 0 R"), std::string::npos) << output;
+    EXPECT_NE(output.find("4 0 obj\nnull\nendobj\n"), std::string::npos) << output;
     EXPECT_EQ(QpdfCheck(outputPath), 0);
 }
 
