@@ -106,7 +106,10 @@ std::int64_t IntegerEntry(const TPdfValue& dictionary, std::string_view key,
     const TPdfValue* value = DirectEntry(dictionary, key);
     if (value == nullptr) return fallback;
     const auto number = value->Real();
-    return number ? static_cast<std::int64_t>(*number) : fallback;
+    // A number no 64-bit integer holds is no value of these keys.
+    constexpr double kLimit = 9.0e18;
+    if (!number || !(*number > -kLimit && *number < kLimit)) return fallback;
+    return static_cast<std::int64_t>(*number);
 }
 
 std::string StringEntry(const TPdfValue& dictionary, std::string_view key) {
